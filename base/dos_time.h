@@ -1,0 +1,53 @@
+// Dates and times of day as DOS gives them, packs them into words, and counts them in seconds.
+// All are local time; no time zone comes into it.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kSecondsPerMinute = 60;
+inline constexpr int32_t kSecondsPerHour = 3600;
+inline constexpr int32_t kSecondsPerDay = 86400;
+inline constexpr int kDosFirstYear = 1980;
+
+struct DosDate {
+  uint16_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  bool operator==(const DosDate&) const = default;
+};
+
+struct DosTime {
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  bool operator==(const DosTime&) const = default;
+};
+
+// A year before 1980 packs as 1980.
+constexpr uint16_t PackDate(DosDate date) {
+  const int years = date.year < kDosFirstYear ? 0 : date.year - kDosFirstYear;
+  return static_cast<uint16_t>(years * 512 + date.month * 32 + date.day);
+}
+constexpr uint16_t PackTime(DosTime time) {
+  return static_cast<uint16_t>(time.hour * 2048 + time.minute * 32 + time.second / 2);
+}
+constexpr DosDate UnpackDate(uint16_t word) {
+  return {static_cast<uint16_t>(kDosFirstYear + (word >> 9)), static_cast<uint8_t>(word >> 5 & 15),
+          static_cast<uint8_t>(word & 31)};
+}
+constexpr DosTime UnpackTime(uint16_t word) {
+  return {static_cast<uint8_t>(word >> 11), static_cast<uint8_t>(word >> 5 & 63),
+          static_cast<uint8_t>((word & 31) * 2)};
+}
+
+constexpr int32_t SecondsOfDay(DosTime time) {
+  return time.hour * kSecondsPerHour + time.minute * kSecondsPerMinute + time.second;
+}
+
+// Between the calendar and seconds since 1 January 1970.
+uint32_t SecondsSince1970(DosDate date, DosTime time = {});
+DosDate DateOf(uint32_t seconds);
+DosTime TimeOf(uint32_t seconds);
+
+// "Jan" to "Dec"; "???" for any other number.
+const char* MonthName(int month);
