@@ -53,6 +53,9 @@ inline uint16_t OpenSessions = 0;
 
 inline uint8_t SlotOf(const SessionRec& session) { return &session - Sessions.data(); }
 
+// Forgets the session's finds and its upload.
+void InitSessionState(SessionRec& session);
+
 // Gives back what the session owns, or with kServerTag the server's own handles. The user stays
 // logged in.
 void ReleaseSession(uint8_t slot);

@@ -1,0 +1,7 @@
+// The packet dispatcher: takes a workstation's packet from the transport, checks who sent it, and
+// hands it to the service of its class.
+#pragma once
+
+// Serves one packet whole. When none is waiting it returns false, after letting the board driver
+// run and, with `refresh`, the console redraw.
+bool ServeNextPacket(bool refresh);
