@@ -1,0 +1,10 @@
+// One-line notices that pop up on users' screens, where the network can carry them.
+#pragma once
+
+#include <string_view>
+
+#include "server/core/server_limits.h"
+
+void NotifyUser(MailboxId mailbox, std::string_view text);
+void NotifyAllUsers(std::string_view text);  // those who are logged in
+void NotifyAdmins(std::string_view text);    // those of key adm
