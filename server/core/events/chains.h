@@ -1,0 +1,17 @@
+// Chains: events that share one set of attachment files, which carry the name of their master.
+#pragma once
+
+#include <vector>
+
+#include "server/core/events/event_tables.h"
+
+// The events whose master is `master`, highest number first.
+std::vector<EventId> ChainSlaves(EventId master);
+
+// Gives `target` the FTRs and total pages of `source`, and makes it a slave of that one's master.
+// The control file of `target` is read through the cache: see UseDraftControlFile.
+bool Chain(EventId target, EventId source);
+
+// A slave takes its chain's `count` attachments over and becomes the master, unless the files are
+// in use where they are.
+void TryTake(EventId e, int count);
