@@ -49,7 +49,7 @@ class Timer {
   friend class TimerQueue;
   std::function<void()> due_;
   Instant when_{};
-  uint64_t round_ = 0;
+  uint64_t order_ = 0;  // timers that are due together are served in the order of their starts
   bool running_ = false;
 };
 
