@@ -53,8 +53,6 @@ class PcxUnpacker {
   // Unpacks `line_bytes` bytes and keeps those that fit into `row`; the rest of `row` is white.
   // False when the data ends first.
   bool UnpackRow(ByteReader& input, size_t line_bytes, Bytes row);
-  // Forgets what is left of the last run.
-  void DropRun() { run_left_ = 0; }
 
  private:
   bool Unpack(ByteReader& input, Bytes out);
