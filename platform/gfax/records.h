@@ -128,7 +128,7 @@ void FillField(FixedText<N>& field, std::string_view text) {
   std::ranges::copy(text.substr(0, N), BytesOf(field).begin());
 }
 
-// How a call ended. TALVEX.EMT has a line for each but the first two.
+// How a call ended. TALVEX.EMT has a line for each but the first.
 enum CallResult : uint16_t {
   kCallDone = 0,
   kCallNotMade = 1013,

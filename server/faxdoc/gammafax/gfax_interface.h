@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "server/core/events/control_file.h"
@@ -21,6 +20,8 @@ int16_t GFaxSubmit(EventId e, int board);
 int16_t GFaxAbort(int board);
 int16_t GFaxShutdown(int board);  // makes the board answer, or not, as its mode says
 int16_t GFaxHwStatus();
+
+gfax::AnswerMode AnswerModeOf(int board);
 
 // ---- Watching a channel
 

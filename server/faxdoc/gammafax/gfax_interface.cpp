@@ -1,0 +1,327 @@
+#include "server/faxdoc/gammafax/gfax_interface.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "server/core/clock.h"
+#include "server/core/config/error_map.h"
+#include "server/core/config/server_config.h"
+#include "server/core/events/event_tables.h"
+#include "server/core/events/queue_state.h"
+#include "server/core/files/control_cache.h"
+#include "server/core/log.h"
+#include "server/faxdoc/boards/board_startup.h"
+#include "server/faxdoc/boards/board_table.h"
+#include "server/faxdoc/gammafax/call_import.h"
+#include "server/faxdoc/gammafax/gfax_queue.h"
+#include "server/faxdoc/gammafax/submission.h"
+#include "server/faxdoc/images/convert_schedule.h"
+
+namespace {
+
+// A channel that has been idle for this long has just finished, and its list is worth a look.
+constexpr int32_t kJustIdleSeconds = 2;
+constexpr int32_t kLastLookSeconds = 3;  // before the grace runs out
+
+struct Channel {
+  uint32_t ticket = 0;  // of the last submission
+  uint32_t send_start = 0;
+  uint32_t last_active = 0;
+  uint32_t first_page_counter = 0;
+  ChannelReading reading;
+};
+std::array<Channel, kMaxBoards + 1> channels;
+
+uint32_t next_sent_poll = 0;
+uint32_t next_received_poll = 0;
+
+enum class Hand {
+  kEmpty,
+  kHolding,
+  kDoneWith,
+  kCallAccepted,  // done with, and the driver's files go too
+};
+Hand hand = Hand::kEmpty;
+GFaxQueueRecord in_hand;
+
+bool IsBoard(int board) { return board >= 1 && board <= BoardCount; }
+
+// The event's number alone does not do: after a restart or a retry, the list may still hold the
+// outcome of an earlier attempt.
+bool IsOutcomeOfSend(const GFaxQueueRecord& record, int board) {
+  return ParseDecimal(record.event.view()) == Boards[board].event && Boards[board].result >= 0 &&
+         record.ticket == channels[board].ticket;
+}
+
+bool OutcomeWaits(int board) {
+  GFaxQueueRecord record;
+  gfax::QueueResult result = GFaxQueueRead(GFaxQueuePath, record, gfax::kSentList);
+  while (result == gfax::kQueueOk && !IsOutcomeOfSend(record, board)) {
+    result = GFaxQueueReadNext(GFaxQueuePath, record);
+  }
+  return result == gfax::kQueueOk;
+}
+
+// A send whose outcome only waits its turn in the list has not failed.
+void GiveUpSend(int board, bool channel_dead) {
+  if (ForcedReclaimBoard != 0) return;
+  if (OutcomeWaits(board)) {
+    next_sent_poll = 0;
+    return;
+  }
+  if (Boards[board].result >= 0) Boards[board].result = kStatusNoResult;
+  ForcedReclaimBoard = board;
+  if (channel_dead) RequestBoardReset(board);
+}
+
+void WatchIdleChannel(int board, bool channel_dead) {
+  const int32_t idle = ServerTime() - channels[board].last_active;
+  const bool just_idle = idle >= 1 && idle <= kJustIdleSeconds;
+  if (Boards[board].event == 0) {
+    if (just_idle) next_received_poll = 0;
+  } else if (idle > kSendGraceSeconds) {
+    GiveUpSend(board, channel_dead);
+  } else if (just_idle || idle > kSendGraceSeconds - kLastLookSeconds) {
+    next_sent_poll = 0;
+  }
+}
+
+int16_t StatusOfFlags(uint16_t flags) {
+  if (flags & gfax::kSending) return kStatusSending;
+  if (flags & gfax::kReceiving) return kStatusReceiving;
+  return flags & gfax::kCallFailed ? kStatusAborted : kStatusDialled;
+}
+
+void ShowProgress(const Channel& channel, const GFaxStatusMem& memory, ControlFile& header) {
+  header.status = StatusOfFlags(memory.flags);
+  SetConnectTime(header, ServerTime() - channel.send_start);
+  if (header.transfer_type != TransferType::kFile) {
+    header.transfer_type =
+        memory.flags & gfax::kFineCall ? TransferType::kFineFax : TransferType::kNormalFax;
+  }
+  header.files_sent = channel.first_page_counter - memory.page_counter;
+  header.pages_sent = header.files_sent.get();
+}
+
+// Purges the record in hand when that is due, which is then all that this poll does.
+bool PurgeIfDue() {
+  if (hand != Hand::kDoneWith && hand != Hand::kCallAccepted) return false;
+  GFaxPurge();
+  return true;
+}
+
+// Takes the list's first record in hand, to be purged unless the caller holds on to it.
+bool ReadHead(gfax::List list, uint32_t& next_poll) {
+  if (BoardCount == 0 || hand != Hand::kEmpty) return false;
+  // The wait is never longer than key pol, even when the clock is put back.
+  const uint32_t now = ServerTime();
+  if (now < next_poll && next_poll - now <= Config.pol) return false;
+  if (GFaxQueueRead(GFaxQueuePath, in_hand, list) != gfax::kQueueOk) {
+    next_poll = now + Config.pol;
+    return false;
+  }
+  hand = Hand::kDoneWith;
+  return true;
+}
+
+// The board that waits for the outcome in hand, or 0.
+int BoardOfOutcome() {
+  const int event = ParseDecimal(in_hand.event.view());
+  if (event == 0) {
+    Log("!Sent event id = 0 -- deleting");
+    return 0;
+  }
+  const std::string name = in_hand.modem_id.str();
+  bool known = false;
+  for (int board = 1; board <= BoardCount; ++board) {
+    if (Config.brn[board].substr(0, sizeof in_hand.modem_id - 1) != name) continue;
+    if (IsOutcomeOfSend(in_hand, board)) return board;
+    known = true;
+  }
+  if (known) {
+    Log("!Sent event id mismatch brd='%s' zor=%d -- deleting", name.c_str(), event);
+  } else {
+    Log("!GFax/Sent: Unknown MODEM_ID=%s", name.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- Requests
+
+int16_t GFaxSubmit(EventId e, int board) {
+  const std::optional<GFaxQueueRecord> record = MakeSubmission(e, board);
+  if (!record) return kStatusNotSubmitted;
+  GFaxRequest request = GFaxMakeRequest(board, gfax::kSubmitRecord, 0, 1, BytesOf(*record));
+  const uint16_t error = GFaxPipeRequest(request);
+
+  Boards[board].result = board;
+  channels[board].ticket = record->ticket;
+  channels[board].last_active = ServerTime();
+  Log("%sGFax/SUBMIT: brd=%u stat=%u parm=%d", error ? "!" : "", board, error,
+      request.result.get());
+
+  // When the request did not get through, the watch on the channel ends the send.
+  switch (request.result) {
+    case gfax::kBadRecord:
+      return kStatusNotSubmitted;
+    case gfax::kChannelOccupied:
+    case gfax::kNoSuchChannel:
+      return kStatusBoardRefused;
+    default:
+      return board;
+  }
+}
+
+int16_t GFaxAbort(int board) {
+  if (board == kMessageBoard) return kStatusBoardIdle;
+  GFaxRequest request = GFaxMakeRequest(board, gfax::kAbortCall, 0, 1);
+  const uint16_t error = GFaxPipeRequest(request);
+  if (error == 0) return 0;
+  Log("!GFax/ABORT: %d -> stat=%d res=%d", board, error, request.result.get());
+  return kStatusBoardIdle;
+}
+
+int16_t GFaxShutdown(int board) {
+  if (board < 1 || board > kMaxBoards) return kStatusAnswerModeRefused;
+  const GFaxReply reply = GFaxRemoteFunction(board, gfax::kSetAnswerMode, 0, AnswerModeOf(board));
+  if (reply.status == 0) return 0;
+  Log("!GFax/SHUTDOWN: %d -> status=%d result=%d", board, reply.status, reply.result);
+  return kStatusAnswerModeRefused;
+}
+
+gfax::AnswerMode AnswerModeOf(int board) {
+  return Boards[board].mode & kBoardAnswers ? gfax::kAnswer : gfax::kDoNotAnswer;
+}
+
+int16_t GFaxHwStatus() { return kStatusNoHardwareStatus; }
+
+// ---- Watching a channel
+
+bool GFaxSnapshot(int board, BoardStatusBlock& block) {
+  if (!IsBoard(board)) return true;
+  block = {};
+  if (const EventId e = Boards[board].event; EventExists(e)) {
+    block.header = ReadHeader(e).value_or(ControlFile{});
+    if (block.header.ftr_count > 0) block.ftr = ReadFtr(e, block.header, 1).value_or(FTR{});
+  }
+  const GFaxStatusMem memory = GFaxReadStatusMem(board).value_or(GFaxStatusMem{});
+  channels[board].send_start = ServerTime();
+  channels[board].first_page_counter = memory.page_counter;
+  return memory.state != gfax::kChannelDead;
+}
+
+bool GFaxStatus(int board, BoardStatusBlock& block) {
+  if (!IsBoard(board)) return true;
+  const std::optional<GFaxStatusMem> read = GFaxReadStatusMem(board);
+  const GFaxStatusMem memory = read.value_or(GFaxStatusMem{});  // then it counts as dead
+  if (!read) Log("!GFax/STATUS: chan=%d, stat=%d", board, memory.state.get());
+
+  const bool dead = memory.state == gfax::kChannelDead || memory.state == gfax::kChannelLoading;
+  const bool sending = Boards[board].event != 0;
+  if (dead && !sending) {
+    RequestBoardReset(board);
+    return false;
+  }
+
+  Channel& channel = channels[board];
+  channel.reading = {memory.flags, memory.phase};
+  if (dead || gfax::IsIdlePhase(memory.phase)) {
+    WatchIdleChannel(board, dead);
+    if (!sending) return false;
+  } else {
+    channel.last_active = ServerTime();
+  }
+  ShowProgress(channel, memory, block.header);
+  return true;
+}
+
+void ClearBoardStatus(int board) { BoardCache(board) = {}; }
+
+ChannelReading LastChannelReading(int board) { return channels[board].reading; }
+
+// ---- The driver's lists
+
+int GFaxSentPoll() {
+  if (PurgeIfDue() && hand == Hand::kEmpty) return 0;
+  if (ForcedReclaimBoard != 0) return std::exchange(ForcedReclaimBoard, 0);
+  if (!ReadHead(gfax::kSentList, next_sent_poll)) return 0;
+
+  if (in_hand.type != gfax::kSendRecord && in_hand.type != gfax::kPolledSendRecord) {
+    Log("!Sent_list: type %d record", in_hand.type.get());
+  }
+  const int board = BoardOfOutcome();
+  if (board != 0) hand = Hand::kHolding;
+  return board;
+}
+
+void GFaxReClaim(int board, ControlFile& header) {
+  if (board == kMessageBoard) return;
+  Log("ReClaim b=%d", board);
+  if (hand != Hand::kHolding) {
+    header.status = kStatusNoResult;
+    return;
+  }
+  CopyCallFigures(in_hand, header);
+  header.pages_sent = in_hand.pages_sent.get();
+  header.files_sent = header.ftr_count;
+  if (in_hand.result != gfax::kCallDone) {
+    Log("GFax: brd#%u, evt#%u, cas#%x, gfax#%u", board, Boards[board].event.get(),
+        static_cast<uint16_t>(header.status), in_hand.result.get());
+  }
+  hand = Hand::kDoneWith;
+}
+
+int GFaxRecvPoll() {
+  if (hand == Hand::kHolding) hand = Hand::kEmpty;  // its taker gave up; it is offered again
+  if (PurgeIfDue() || !ReadHead(gfax::kReceivedList, next_received_poll)) return 0;
+  if (in_hand.type != gfax::kReceivedRecord) return 0;
+  if (in_hand.channel == 0) {
+    Log("!Removing a zero-ID event from RECV_LIST");
+    return 0;
+  }
+  hand = Hand::kHolding;
+  return std::min<int>(in_hand.channel, kMaxBoards);
+}
+
+uint32_t GFaxCallTicket() { return in_hand.ticket; }
+
+std::optional<int> ImportReceivedFax(std::string_view path, EventId e) {
+  if (!ImportCall(in_hand, path, e)) return std::nullopt;
+  if (in_hand.file_transfer != 1) {
+    EvFlagsB[e] |= kAwaitsTiffToDcx;
+    ++T2DWaiting;
+    MarkDirty(kDirtyFlags);
+  }
+  return std::min<int>(in_hand.channel, kMaxBoards);
+}
+
+void GFaxAcceptCall() {
+  hand = Hand::kCallAccepted;
+  GFaxPurge();
+}
+
+void GFaxLeaveCall() {
+  hand = Hand::kEmpty;
+  next_received_poll = ServerTime() + Config.pol;
+}
+
+void GFaxPurge() {
+  const gfax::QueueResult result = GFaxQueueRemove(GFaxQueuePath, in_hand);
+  if (result != gfax::kQueueOk) Log("!GFAX/Purge: stat=%d", result);
+  if (result != gfax::kQueueOk && result != gfax::kRecordMoved) return;
+  if (hand == Hand::kCallAccepted) DeleteCallFiles(in_hand);
+  hand = Hand::kEmpty;
+}
+
+int16_t GammaErrorStatus(uint16_t code) {
+  if (code == gfax::kCallDone) return kStatusCompleted;
+  for (const ErrorMapEntry& entry : ErrorMap) {
+    if (entry.board_code == code) return entry.status;
+  }
+  Log("!Unknown Gamma error=%d", code);
+  return kStatusUnknownResult;
+}

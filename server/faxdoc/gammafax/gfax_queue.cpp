@@ -1,0 +1,79 @@
+#include "server/faxdoc/gammafax/gfax_queue.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "base/text.h"
+
+namespace {
+
+constexpr size_t kMaxFilterLength = 34;
+
+bool Matches(const GFaxQueueRecord& record, std::string_view filter) {
+  const std::vector<std::string_view> tags = Tokens(filter.substr(0, kMaxFilterLength), ";");
+  return filter.empty() || std::ranges::find(tags, record.tag.view()) != tags.end();
+}
+
+bool IsList(int list) { return list >= 0 && list < gfax::kListCount; }
+bool IsWorkList(int list) { return IsList(list) && list != gfax::kFreeList; }
+
+std::vector<GFaxQueueRecord> RecordsFrom(const gfax::QueueFile& queue, int list, ListEnd from) {
+  std::vector<GFaxQueueRecord> records = queue.Records(static_cast<gfax::List>(list));
+  if (from == ListEnd::kTail) std::ranges::reverse(records);
+  return records;
+}
+
+gfax::QueueResult FirstMatch(std::span<const GFaxQueueRecord> records, std::string_view filter,
+                             GFaxQueueRecord& found) {
+  for (const GFaxQueueRecord& record : records) {
+    if (!Matches(record, filter)) continue;
+    found = record;
+    return gfax::kQueueOk;
+  }
+  return records.empty() ? gfax::kNothingRead : gfax::kNoMatch;
+}
+
+}  // namespace
+
+gfax::QueueResult GFaxQueueRead(std::string_view path, GFaxQueueRecord& record, int list,
+                                ListEnd from, std::string_view filter) {
+  if (!IsList(list)) return gfax::kBadList;
+  const gfax::QueueFile queue(path);
+  if (queue.result()) return queue.result();
+  return FirstMatch(RecordsFrom(queue, list, from), filter, record);
+}
+
+gfax::QueueResult GFaxQueueReadNext(std::string_view path, GFaxQueueRecord& record, ListEnd from,
+                                    std::string_view filter) {
+  const gfax::QueueFile queue(path);
+  if (queue.result()) return queue.result();
+  if (!queue.Holds(record)) return gfax::kRecordMoved;
+  const std::vector<GFaxQueueRecord> records = RecordsFrom(queue, record.list, from);
+  const auto given = std::ranges::find_if(
+      records, [&](const GFaxQueueRecord& other) { return other.position == record.position; });
+  return FirstMatch({given + 1, records.end()}, filter, record);
+}
+
+gfax::QueueResult GFaxQueueCount(std::string_view path, int list, int& count,
+                                 std::string_view filter) {
+  if (!IsWorkList(list)) return gfax::kBadList;
+  const gfax::QueueFile queue(path);
+  if (queue.result()) return queue.result();
+  count = std::ranges::count_if(RecordsFrom(queue, list, ListEnd::kHead),
+                                [&](const auto& record) { return Matches(record, filter); });
+  return gfax::kQueueOk;
+}
+
+gfax::QueueResult GFaxQueueRemove(std::string_view path, const GFaxQueueRecord& record) {
+  return gfax::QueueFile(path).Remove(record);
+}
+
+gfax::QueueResult GFaxQueuePurge(std::string_view path, int list, std::string_view filter) {
+  if (!IsWorkList(list)) return gfax::kBadList;
+  gfax::QueueFile queue(path);
+  for (const GFaxQueueRecord& record : RecordsFrom(queue, list, ListEnd::kHead)) {
+    if (Matches(record, filter)) queue.Remove(record);
+  }
+  return queue.Tidy();
+}
