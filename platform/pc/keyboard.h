@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "platform/pc/clock.h"
 
 namespace kbd {
 
@@ -27,15 +30,47 @@ inline constexpr Key kDown = kExtended + 0x50;
 inline constexpr Key kPageDown = kExtended + 0x51;
 inline constexpr Key kInsert = kExtended + 0x52;
 inline constexpr Key kDelete = kExtended + 0x53;
+inline constexpr Key kShiftF1 = kExtended + 0x54;  // and so on to F10, in all three
+inline constexpr Key kCtrlF1 = kExtended + 0x5E;
+inline constexpr Key kAltF1 = kExtended + 0x68;
+inline constexpr Key kCtrlLeft = kExtended + 0x73;
+inline constexpr Key kCtrlRight = kExtended + 0x74;
+inline constexpr Key kCtrlEnd = kExtended + 0x75;
+inline constexpr Key kCtrlPageDown = kExtended + 0x76;
+inline constexpr Key kCtrlHome = kExtended + 0x77;
+inline constexpr Key kCtrlPageUp = kExtended + 0x84;
+inline constexpr Key kCtrlBackspace = 127;
+
+constexpr Key Function(int number) { return kF1 + number - 1; }
+constexpr Key Ctrl(char capital) { return capital - 'A' + 1; }
+
+// Alt with a capital letter or a digit; 0 for any other character.
+constexpr Key Alt(char character) {
+  struct KeyRow {
+    std::string_view keys;
+    Key first_scan_code;
+  };
+  constexpr KeyRow kRows[] = {
+      {"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}, {"1234567890", 0x78}};
+  for (const KeyRow& row : kRows) {
+    const size_t place = row.keys.find(character);
+    if (place != row.keys.npos) return kExtended + row.first_scan_code + place;
+  }
+  return 0;
+}
 
 // Starts listening to standard input. Without this only Type() makes keys.
 void Open();
+// A terminal sends Alt-Y as Esc and Y. They stay two keys unless the program asks for this.
+void UseAltKeys();
 
 // The waiting key, which stays. It only looks at the buffer, and does not poll.
 Key Peek();
 // Takes the next key, polling until there is one. 0 when none can come any more: standard input
 // has ended, or the program was asked to stop. It works before the display is open too.
 Key Read();
+// Polls once, for `longest` at most. False when no key or mouse event has come and none can.
+bool Wait(pc::Duration longest = std::chrono::hours(1));
 
 // Puts a key into the buffer, as if it had been typed.
 void Type(Key key);
