@@ -2,6 +2,11 @@
 // hands it to the service of its class.
 #pragma once
 
+#include <cstdint>
+
 // Serves one packet whole. When none is waiting it returns false, after letting the board driver
 // run and, with `refresh`, the console redraw.
 bool ServeNextPacket(bool refresh);
+
+// For a class or a function that the server does not have.
+void LogUnknownPacket(uint8_t code, unsigned from);

@@ -51,7 +51,17 @@ struct SessionRec {
 inline std::span<SessionRec> Sessions;
 inline uint16_t OpenSessions = 0;
 
+inline uint64_t SenderBeingServed = 0;  // XP_Sender while a packet is served, else 0
+
 inline uint8_t SlotOf(const SessionRec& session) { return &session - Sessions.data(); }
+
+// The mailbox that holds each of the claims by which workstations keep out of one another's way.
+// A claim ends with its session.
+inline std::array<MailboxId, 128> ClaimTable{};
+
+// Whether the session may open one more file. No workstation gets all the handles, and together
+// they leave the server enough for its own work.
+bool MayOpenAnotherFile(const SessionRec& session);
 
 // Forgets the session's finds and its upload.
 void InitSessionState(SessionRec& session);
@@ -61,5 +71,5 @@ void InitSessionState(SessionRec& session);
 void ReleaseSession(uint8_t slot);
 // Releases the session and frees its slot. The connection is left alone.
 void EndSession(uint8_t slot);
-// Ends the session and its connection.
+// Ends the session and its connection, unless that one is waiting for an answer.
 void DropSession(uint8_t slot);

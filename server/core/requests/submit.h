@@ -20,5 +20,8 @@ Result ForwardEvent(SessionRec& session, EventId source);
 EventId SubmitServerEvent(ControlFile header, std::string_view cover_text, FileType type,
                           std::string_view path);
 
-// A send time of 0, or one in the past, becomes now. Rush jobs are a right.
-void RushReschedule(EventId e, const SessionRec& session);
+// A send time of 0 becomes now. So does one in the past, unless the user may rush jobs.
+void RushReschedule(ControlFile& header, MailboxId mailbox, uint16_t rights);
+
+// Puts the event into the task queue at its header's time.
+void IndexTask(EventId e, const ControlFile& header);

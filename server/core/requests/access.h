@@ -1,0 +1,50 @@
+// Who may see an event, and who may take it away.
+#pragma once
+
+#include "server/core/events/control_file.h"
+#include "server/core/events/event_tables.h"
+#include "server/core/requests/results.h"
+#include "server/core/requests/session.h"
+
+inline bool HasRight(const SessionRec& session, uint16_t right) { return session.Rights & right; }
+inline bool IsSupervisor(const SessionRec& session) { return HasRight(session, kRightSupervisor); }
+
+inline bool Sees(const SessionRec& session, EventId e) {
+  const MailboxId lowest = HasRight(session, kRightSeeAll)      ? 1
+                           : HasRight(session, kRightSeeServer) ? kServerMailbox
+                                                                : kPublicMailbox;
+  return EvOwner[e] == session.Mailbox || EvOwner[e] >= lowest;
+}
+
+inline bool MayRemove(const SessionRec& session, EventId e) {
+  return EvOwner[e] == session.Mailbox || HasRight(session, kRightManageOthers);
+}
+
+// Whether the user has the board that the event used.
+inline bool PassesBoardTest(const SessionRec& session, EventId e) {
+  const int board = EventBoard(e);
+  const uint32_t boards = InReceiveQueue(e) ? session.InBoard : session.OutBoard;
+  return board == 0 || (boards >> (board - 1) & 1);
+}
+
+inline bool InQueue(EventId e, Queue queue) {
+  return queue == kTaskQueue      ? InTaskQueue(e)
+         : queue == kReceiveQueue ? InReceiveQueue(e)
+                                  : InLogQueue(e);
+}
+
+inline CasEventType CasTypeOf(EventId e) {
+  return static_cast<CasEventType>(EvFlagsA[e] & kCasTypeMask);
+}
+
+// The first test of a number that came in a packet.
+inline Result CheckVisible(const SessionRec& session, uint16_t e) {
+  if (!EventExists(e)) return kNoSuchEvent;
+  return Sees(session, e) ? kDone : kDenied;
+}
+
+// The same, for calls that make no sense on an event that is still being uploaded.
+inline Result CheckCommitted(const SessionRec& session, uint16_t e) {
+  if (const Result refusal = CheckVisible(session, e)) return refusal;
+  return EvType[e] == kEvBeingCreated ? kNoSuchEvent : kDone;
+}

@@ -1,0 +1,60 @@
+#include "server/core/requests/attachments.h"
+
+#include <array>
+
+#include "platform/imaging/pcx.h"
+#include "platform/pc/file.h"
+#include "server/core/files/file_layer.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kPclJobStart = "\033%-12345X";
+constexpr int kMostPagesCounted = 1000;
+
+}  // namespace
+
+FileType SniffFileType(std::string_view path) {
+  const TrackedFile file(TrackedOpen(path, dos::kRead));
+  std::array<uint8_t, kPclJobStart.size()> start;
+  if (!file || !dos::ReadExactly(file.handle(), start)) return FileType::kText;
+
+  const std::string_view text = AsText(start);
+  const auto pcx = Load<PcxHeader>(start);
+  if (Load<le32>(start) == kDcxSignature) return FileType::kDcx;
+  if (text.starts_with("II*") || text.starts_with("MM\0*"sv)) return FileType::kTiff;
+  if (pcx.manufacturer == kPcxManufacturer && pcx.encoding == kPcxRunLengthEncoding &&
+      pcx.bits_per_pixel == 1) {
+    return FileType::kPcx;
+  }
+  return text == kPclJobStart ? FileType::kPcl : FileType::kText;
+}
+
+int CountTextPages(dos::Handle file, int lines_per_page) {
+  int pages = 1;
+  int lines = 0;
+  std::array<uint8_t, 8192> buffer;
+  for (int32_t count; (count = dos::Read(file, buffer)) > 0;) {
+    for (const uint8_t c : ConstBytes(buffer).first(count)) {
+      if (c == '\f' || (c == '\n' && ++lines == lines_per_page)) {
+        ++pages;
+        lines = 0;
+      }
+    }
+  }
+  return pages;
+}
+
+int CountDcxPages(dos::Handle file) {
+  // Whatever a short file does not fill reads as the end of the table.
+  struct {
+    le32 signature;
+    sle32 offsets[kMostPagesCounted];
+  } table{};
+  if (dos::Seek(file, 0) != 0 || dos::Read(file, BytesOf(table)) < 0) return 0;
+  if (table.signature != kDcxSignature) return 0;
+  int pages = 0;
+  while (pages < kMostPagesCounted && table.offsets[pages] > 0) ++pages;
+  return pages;
+}
