@@ -21,6 +21,3 @@ struct LoginOutcome {
 };
 
 LoginOutcome CheckLogin(const LoginRequest& request);
-
-// Forgets the session's finds and its upload.
-void InitSessionState(SessionRec& session);

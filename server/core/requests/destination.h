@@ -7,6 +7,9 @@
 #include "server/core/requests/packet.h"
 #include "server/core/requests/results.h"
 
+// A billing module did not start: nothing is checked.
+inline bool BillingFailed = false;
+
 // An application tag without the prefixes that name the sending programs: its billing text.
 std::string_view SkipTagPrefixes(std::string_view tag);
 
