@@ -1,0 +1,36 @@
+#include "platform/ipx/notices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/net/socket.h"
+#include "platform/pc/faults.h"
+#include "platform/pc/host.h"
+
+namespace ipx {
+namespace {
+
+// A caller's CSID or a user's name could otherwise forge a notice of its own.
+std::string WithoutControls(std::string_view text) {
+  std::string plain(text);
+  std::ranges::replace_if(
+      plain, [](unsigned char c) { return std::iscntrl(c); }, ' ');
+  return plain;
+}
+
+}  // namespace
+
+bool SendNotice(std::string_view user, std::string_view text) {
+  const std::string path = pc::Host().directory + "/NOTICES";
+  if (pc::FaultAt(pc::FileOp::kWrite, path) != pc::Fault::kNone) return false;
+  const net::Descriptor file(open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  const std::string line = WithoutControls(user) + '\t' + WithoutControls(text) + '\n';
+  return file && write(file.get(), line.data(), line.size()) == std::ssize(line);
+}
+
+}  // namespace ipx
