@@ -35,9 +35,10 @@ struct Connected {
   std::string error;
 };
 
-// Looks for the server at this station's own address and at its peers, and connects to it. An
-// empty name takes the first server that answers. The addresses are pc::Host()'s, so pc::Boot()
-// comes first. Links wait in pc::Poll(), on the PC's clock; a process may hold many.
+// Looks for the server at this station's peers and at its own address, and connects to it. An
+// empty name takes the first server that answers; on VINES, where only a name can be asked for, it
+// takes the first of those addresses on trust. The addresses are pc::Host()'s, so pc::Boot() comes
+// first. Links wait in pc::Poll(), on the PC's clock; a process may hold many.
 Connected Connect(Network network, std::string_view server_name,
                   std::chrono::milliseconds limit = std::chrono::seconds(5));
 

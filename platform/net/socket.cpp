@@ -124,8 +124,8 @@ void UdpSocket::TakeAtMost(size_t datagrams) {
 
 void UdpSocket::Read() {
   static Batch batch;
-  const int count =
-      recvmmsg(descriptor_.get(), batch.headers.data(), std::min(appetite_, kBatchSize), 0, nullptr);
+  const int count = recvmmsg(descriptor_.get(), batch.headers.data(),
+                             std::min(appetite_, kBatchSize), 0, nullptr);
   for (int i = 0; i < count; ++i) {
     receiver_({batch.data[i], batch.headers[i].msg_len}, FromHost(batch.senders[i]));
   }
@@ -177,7 +177,8 @@ TcpStream::TcpStream(Descriptor descriptor, std::function<void()> changed)
 
 void TcpStream::Pause(bool paused) {
   paused_ = paused;
-  UpdateWatch();
+  // Most pauses are over before the next poll, so the host hears of one only when it wakes us.
+  if (!paused) UpdateWatch();
 }
 
 void TcpStream::Write(ConstBytes head, ConstBytes tail) {
@@ -193,7 +194,8 @@ void TcpStream::FinishWriting() {
 
 void TcpStream::Ready() {
   if (wants_room_) Flush();
-  if (wants_input_) Read();
+  if (!paused_ && !ended_) Read();
+  UpdateWatch();
   changed_();
 }
 
@@ -205,7 +207,6 @@ void TcpStream::Read() {
     end_ += got;
   } else if (got == 0 || !WouldBlock()) {
     ended_ = true;
-    UpdateWatch();
   }
 }
 
