@@ -41,6 +41,9 @@ struct Fax {
   uint16_t date = 0, time = 0;  // packed; both 0 is now
 };
 
+// The FTRs follow the message, and their offset is a word.
+inline constexpr size_t kLongestMessage = UINT16_MAX - sizeof(ControlFile) - 1;
+
 // The control file that describes the fax.
 std::string MakeControlFile(const Fax& fax);
 
