@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+inline constexpr int kKilobyte = 1024;
+
 void DetectUpperMem();
 void RestoreUpperMem();
 
@@ -23,5 +25,6 @@ bool HaveHma();
 enum class SwapKind : uint8_t { kNone = 0, kEms = 1, kExtended = 3, kDisk = 4 };
 inline SwapKind OverlaySwapKind = SwapKind::kNone;
 
-// Logs the memory report.
+// These log their findings.
 void MemStats();
+void HeapCheck();

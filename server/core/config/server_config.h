@@ -28,6 +28,9 @@ inline constexpr uint8_t kHrmShutDownOnFailure = 0x06;
 inline constexpr uint8_t kHrmShutDownOnError = 0x18;
 inline constexpr uint8_t kHrmStopOnFailure = 0x20;
 
+// Key log.
+inline constexpr uint8_t kLogEverything = 2;
+
 // Key mem: where the control-file cache may live.
 inline constexpr uint8_t kMemXms = 0x01;
 inline constexpr uint8_t kMemEms = 0x02;
