@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "platform/pc/keyboard.h"
 
@@ -32,3 +34,7 @@ bool ServeKeys();
 void AdvanceShutdown();
 // Sleeps until a packet, a key or the next second of the clock.
 void SleepUntilDue();
+
+// What comes before the first turn, and after the last.
+void StartServer(std::span<const std::string> arguments);
+void StopServer();

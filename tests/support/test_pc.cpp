@@ -1,5 +1,6 @@
 #include "tests/support/test_pc.h"
 
+#include <gtest/gtest.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,19 @@ CommandResult RunCommand(const std::string& shell_command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+int InChildProcess(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    std::fflush(nullptr);
+    _exit(testing::Test::HasFailure());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 std::string LoopbackAddress(int station) {
   // A process id has at most 22 bits. Children keep their parent's addresses.
   static const unsigned process = getpid();
@@ -84,4 +98,21 @@ fs::path TestPc::Host(std::string_view dos_path) const {
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.size() < 2 || path[1] != ':') return root_ / "C/TALVEX" / path;
   return root_ / path.erase(1, 1);
+}
+
+void TestPc::InstallServer(std::string_view settings) const {
+  const fs::path source = BuildDir() / "pc";
+  for (const auto& entry : fs::recursive_directory_iterator(source)) {
+    const fs::path target = root_ / entry.path().lexically_relative(source);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else if (entry.path().extension() != ".EXE") {
+      fs::copy_file(entry, target, fs::copy_options::overwrite_existing);
+    }
+  }
+  AddSettings(settings);
+}
+
+void TestPc::AddSettings(std::string_view settings) const {
+  if (!settings.empty()) Write("TALVEX.CFG", (Read("TALVEX.CFG") += settings) + "\n");
 }

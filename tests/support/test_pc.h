@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ struct CommandResult {
 };
 CommandResult RunCommand(const std::string& shell_command);
 
+// Runs `body` in a child process and returns its exit code: 0 when it returned and no expectation
+// failed in it. The programs' globals cannot be reset, so this is how a test gives a server an
+// earlier life; and nothing is closed when the body returns, as if the power had been cut.
+int InChildProcess(const std::function<void()>& body);
+
 // A loopback address that no other running test has, so that all can use the same ports.
 // `station` is 0..3.
 std::string LoopbackAddress(int station = 0);
@@ -33,6 +39,10 @@ class TestPc {
   ~TestPc();
 
   const std::filesystem::path& root() const { return root_; }
+
+  // Puts the files of build/pc on it. `settings` are further lines for TALVEX.CFG.
+  void InstallServer(std::string_view settings = {}) const;
+  void AddSettings(std::string_view settings) const;
 
   // A path without a drive is taken from C:\TALVEX. Names are put in upper case.
   std::filesystem::path Host(std::string_view dos_path) const;

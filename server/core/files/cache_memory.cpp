@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t kConventionalSlotSize = 512;
 constexpr int kSlotsPerEmsPage = ems::kPageSize / kMaxCacheSlotSize;
 
 CacheKind cache_kind = CacheKind::kConventional;

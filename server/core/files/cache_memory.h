@@ -8,7 +8,8 @@
 
 enum class CacheKind : uint8_t { kConventional = 0, kEms = 1, kXms = 2 };
 
-inline constexpr size_t kMaxCacheSlotSize = 1024;
+inline constexpr int kConventionalSlotSize = 512;
+inline constexpr size_t kMaxCacheSlotSize = 1024;  // in EMS and XMS
 
 // Prepares slots 0..count. Returns whether it could.
 bool AllocCache(int count, CacheKind kind);

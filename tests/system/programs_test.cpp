@@ -1,0 +1,47 @@
+// The server programs as an operator or a script meets them: exit codes, signals and keys.
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "tests/support/server_process.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+TEST(Programs, StopInOrderOnASignalOrOnKeys) {
+  const std::pair<const char*, std::function<void(ServerProcess&)>> cases[] = {
+      {"ZOR_IPX", [](ServerProcess& server) { kill(server.pid(), SIGTERM); }},
+      {"ZOR_NB", [](ServerProcess& server) { kill(server.pid(), SIGHUP); }},
+      {"ZOR_BAN",
+       [](ServerProcess& server) {
+         kill(server.pid(), SIGINT);  // Ctrl-C does nothing
+         server.Type("\033y\033Y");
+       }},
+  };
+  for (const auto& [program, stop] : cases) {
+    const TestPc pc;
+    pc.InstallServer();
+    ServerProcess server(pc, program);
+    ASSERT_TRUE(server.WaitUntilReady()) << server.Output();
+    stop(server);
+    EXPECT_EQ(server.Wait(), 0) << program << server.Output();
+    EXPECT_THAT(pc.Read("ERROR.LOG"), HasSubstr("Immediate server shutdown"));
+    EXPECT_THAT(pc.Read("TALVEX.CFG"), HasSubstr("lim=B32 S25 M8000 E2048\r\n"));
+    EXPECT_EQ(pc.Read("QUEUE.DAT").size(), 10888u);
+  }
+}
+
+TEST(Programs, NameTheVariableThatCannotBeUsed) {
+  const TestPc pc;
+  for (const std::string setting :
+       {"TALVEX_PC=/no/such/place", "TALVEX_ADDRESS=localhost", "TALVEX_PORT_BASE=65000",
+        "TALVEX_PEERS=127.0.0.2,x", "TALVEX_LINE=/dev/null", "TALVEX_NUMBERS=101,../x",
+        "TALVEX_PAGE_MS=-1"}) {
+    ServerProcess server(pc, "ZOR_IPX", {}, {setting});
+    EXPECT_EQ(server.Wait(), 1) << setting;
+    EXPECT_THAT(server.Output(), testing::StartsWith(setting.substr(0, setting.find('='))));
+  }
+}
+
+}  // namespace
