@@ -14,6 +14,8 @@ void CloseConsole();
 
 enum class Page { kUsers, kStatus, kDevices, kEngines, kNetwork, kHelp };
 void ConsolePage(Page page);
+void RedrawTitle();
+void RedrawPage();
 // Moves among the pages, and within one.
 void ConsoleKey(kbd::Key key);
 
