@@ -27,6 +27,8 @@ uint16_t TestPclConverter();
 
 // Converts PclJob's attachment. It returns only when that has ended.
 void ActivatePCL();
+// How much of its input the converter has read.
+int PclPercentDone();
 
 // Ends an event with this status, and moves it to the log queue as failed.
 void ThisFileDead(EventId e, int16_t status);

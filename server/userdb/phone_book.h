@@ -25,6 +25,9 @@ Result GroupRemoveMember(const SessionRec& session, RequestPacket& packet);
 // Closes the user's browse sessions.
 void PhonebookCloseAll(MailboxId mailbox);
 
+// The entries, without the server's own.
+int PhonebookCount();
+
 struct PhoneNumber {
   std::string_view country, area, number;
 };

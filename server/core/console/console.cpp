@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "server/core/clock.h"
 #include "server/core/console/pages.h"
+#include "server/core/console/watchdog.h"
 #include "server/core/events/queue_index.h"
 #include "server/core/events/queue_state.h"
 #include "server/core/files/control_cache.h"
@@ -15,7 +16,6 @@
 #include "server/core/log.h"
 #include "server/core/program.h"
 #include "server/core/qrxmain.h"
-#include "server/core/requests/watchdog.h"
 #include "server/faxdoc/boards/board.h"
 #include "server/userdb/initdb.h"
 
@@ -134,8 +134,8 @@ bool OpenConsole() {
   if (Config.vga) screen.SetScreenLines();
   screen.Clear();
   const auto window = [](int top, int bottom) {
-    return std::unique_ptr<ConsoleWindow>(
-        new ConsoleWindow(screen, 0, top, video::kColumns, bottom - top + 1, Colour(kNormalColour)));
+    return std::unique_ptr<ConsoleWindow>(new ConsoleWindow(
+        screen, 0, top, video::kColumns, bottom - top + 1, Colour(kNormalColour)));
   };
   const int last_row = video::Rows() - 1;
   title_window = window(0, kPageTop);
