@@ -235,8 +235,7 @@ std::optional<std::string> Parse(Arguments arguments, Options& options) {
 }
 
 ExitCode RunLoggedIn(const Options& options, Network network, const Command& command) {
-  // Switching the PC on leaves the host's current directory, and so the files' names, as they are.
-  pc::Boot();
+  pc::BootWithoutDrives();
   pc::CatchSignals([] { interrupted = true; });
   const Connected connected = Connect(network, options.server);
   if (!connected.link) return Complain(kFailed, connected.error);

@@ -121,9 +121,11 @@ HostSettings ReadHostSettings() {
   return read;
 }
 
+void BootWithoutDrives() { settings = ReadHostSettings(); }
+
 void Boot() {
   namespace fs = std::filesystem;
-  settings = ReadHostSettings();
+  BootWithoutDrives();
   std::error_code error;
   if (!fs::is_directory(settings.directory, error)) {
     Refuse("TALVEX_PC", settings.directory, "it is not a directory");

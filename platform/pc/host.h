@@ -25,6 +25,8 @@ HostSettings ReadHostSettings();
 // Switches the PC on: reads the environment, closes every handle, chooses the current directory.
 // A program calls this first; a test calls it again for each new PC.
 void Boot();
+// For a station that only uses the network: it needs no PC directory.
+void BootWithoutDrives();
 
 // The settings that Boot() read.
 const HostSettings& Host();
