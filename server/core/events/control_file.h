@@ -38,7 +38,7 @@ inline constexpr int16_t kStatusTooManyPages = -648;
 inline constexpr int16_t kStatusNotSubmitted = -650;
 inline constexpr int16_t kStatusFileMissing = -770;
 inline constexpr int16_t kStatusUnknownResult = -1118;  // one that the error map lacks
-inline constexpr int16_t kStatusNoResult = -1123;  // the board went idle during the send
+inline constexpr int16_t kStatusNoResult = -1123;       // the board went idle during the send
 inline constexpr int16_t kStatusCancelled = -1124;
 
 // The header. Bytes 140 to 217 and 381 are reserved in CAS; the server keeps its own fields there.
@@ -83,6 +83,11 @@ struct ControlFile {
 static_assert(sizeof(ControlFile) == 383 && offsetof(ControlFile, total_pages) == 127 &&
               offsetof(ControlFile, board) == 196 && offsetof(ControlFile, remote_csid) == 218 &&
               offsetof(ControlFile, image_path) == 303);
+
+inline bool IsReception(const ControlFile& header) {
+  return header.event_type == CasEventType::kReceive ||
+         header.event_type == CasEventType::kPolledReceive;
+}
 
 enum class FileType : uint8_t { kText = 0, kPcx = 1, kDcx = 2, kTiff = 3, kPcl = 16 };
 enum class FtrStatus : uint8_t {

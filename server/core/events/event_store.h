@@ -21,9 +21,11 @@ void DelEvent(EventId e);
 // kDone, kNoSuchEvent (or on a board), kEventInUse, or kDenied (locked, or not deletable).
 Result WipeEvent(EventId e);
 
-// Ends a waiting task as failed: it gets the status, waits for no conversion, library file or
-// cover page any more, and moves to the log queue. It keeps its files and its chain. Any other
-// event is left alone.
+// The event will not be sent: it waits for no conversion, library file or cover page any more.
+void DropPreparations(EventId e);
+
+// Ends a waiting task as failed: it gets the status, drops its preparations and moves to the log
+// queue. It keeps its attachments and its chain. Any other event is left alone.
 void EndEventWithStatus(EventId e, int16_t status);
 // The same for every waiting task that shares its files with `e`, itself included.
 void EndChainWithStatus(EventId e, int16_t status);

@@ -36,3 +36,6 @@ uint16_t FirstTaskPosition();
 // A packed date and time as one number that orders them.
 constexpr uint32_t QueueKey(uint16_t date, uint16_t time) { return uint32_t{date} << 16 | time; }
 inline uint32_t QueueKey(EventId e) { return QueueKey(EvDate[e], EvTime[e]); }
+// `seconds` is a ServerTime.
+uint32_t QueueKeyAt(uint32_t seconds);
+void SetEventTime(EventId e, uint32_t seconds);
