@@ -337,7 +337,7 @@ Code Table::Update(const Row& row) {
   if (values.empty()) return kOk;
   if (const Code code = MayChangeCurrent()) return code;
 
-  values.push_back(current_->rowid);
+  values.emplace_back(current_->rowid);
   const std::string sql = "UPDATE " + schema_.table + " SET " + assignments + " WHERE rowid = ?";
   if (const Code code = Write(sql, values)) return code;
   const Place moved = PlaceOf(row, current_->rowid);

@@ -1,0 +1,161 @@
+#include "server/userdb/profile.h"
+
+#include <algorithm>
+#include <string>
+
+#include "server/core/clock.h"
+#include "server/core/config/server_config.h"
+#include "server/core/files/file_layer.h"
+#include "server/core/log.h"
+#include "server/userdb/routing_pattern.h"
+#include "server/userdb/user_rows.h"
+#include "server/userdb/users.h"
+
+namespace {
+
+constexpr uint16_t kFirstUser = 0, kLastUser = 0xFFFF;  // in BX
+constexpr uint8_t kForward = 0, kBackward = 1;          // in CL
+
+constexpr uint32_t kHighBoards = 0xFFFF0000;
+constexpr uint16_t kBoard16 = 0x8000;
+
+bool IsSupervisor(const SessionRec& session) { return session.Rights & kRightSupervisor; }
+
+bool MayChange(const SessionRec& session, uint8_t rse_bit) {
+  return IsSupervisor(session) || (Config.rse & rse_bit);
+}
+
+// ---- Writing
+
+// A workstation that knows of only 16 boards grants all the others with the last of its own.
+void PutBoards(const FieldRef& field, bool wide, uint16_t low, uint16_t high) {
+  const uint32_t kept = low & kBoard16 ? kHighBoards : Users.GetLong(field) & kHighBoards;
+  Users.PutLong(field, (wide ? uint32_t{high} << 16 : kept) | low);
+}
+
+void PutDate(const FieldRef& field, ProfileDate date) {
+  Users.PutDate(field, date.year != 0 ? DosDate{date.year, date.month, date.day} : ServerGetDate());
+}
+
+void PutRouting(const UserProfile& profile, bool wide, const SessionRec& session) {
+  if (wide && MayChange(session, kRseRouting)) Users.PutAlpha(Users.routing, profile.routing.view());
+  if (session.WksVersion < kWksVersion31) {
+    if (Config.deb) LogMessage("!UProfile: old WKS, FaxingName not updated");
+    return;
+  }
+  if (MayChange(session, kRseFaxName)) Users.PutAlpha(Users.fax_name, profile.fax_name.view());
+  // By what is stored: a text that was refused must not decide how the stored one is read.
+  Users.PutShort(Users.reg_exp, HasRegexChars(Users.GetAlpha(wide ? Users.routing : Users.fax_name)));
+}
+
+Result PutName(std::string_view name) {
+  if (!Users.name.Fits(name)) return kDenied;
+  if (Users.Mailbox() == kServerMailbox) {
+    // Under another name it would be a second row with that mailbox after the next start.
+    return EqualsNoCase(name, Users.GetAlpha(Users.name)) ? kDone : kDenied;
+  }
+  Users.PutAlpha(Users.name, ToUpper(name));
+  return kDone;
+}
+
+Result WriteProfile(const UserProfile& profile, bool wide, const SessionRec& session) {
+  if (!IsSupervisor(session) && profile.mailbox != session.Mailbox) return kDenied;
+  const bool is_new = profile.mailbox == 0;
+  if (is_new) {
+    if (!RoomForUser()) return kTooManyUsers;
+    Users.Empty();
+    Users.PutShort(Users.mailbox, 0);
+  } else if (!ReadUserByMailbox(profile.mailbox)) {
+    return kNoSuchEvent;
+  }
+
+  if (IsBlank(profile.name.view())) return kNameMissing;
+  if (MayChange(session, kRseName) && PutName(profile.name.view()) != kDone) return kDenied;
+  if (IsSupervisor(session)) {
+    PutBoards(Users.in_board, wide, profile.in_board_low, profile.in_board_high);
+    PutBoards(Users.out_board, wide, profile.out_board_low, profile.out_board_high);
+    Users.PutShort(Users.rights, profile.rights);
+  }
+  Users.PutAlpha(Users.password, profile.password.view());
+  PutRouting(profile, wide, session);
+  PutDate(Users.first_login, profile.first_login);
+  PutDate(Users.last_login, profile.last_login);
+
+  const tables::Code result = is_new ? AppendUser() : UpdateUser();
+  if (result == tables::kKeyViolation) return kDenied;
+  return result ? kUserNotWritten : kDone;
+}
+
+// ---- Reading
+
+ProfileDate GetDate(const FieldRef& field) {
+  const DosDate date = Users.GetDate(field).value_or(DosDate{});
+  return {date.year, date.month, date.day};
+}
+
+UserProfile ProfileOfRow(const SessionRec& session) {
+  UserProfile profile{};
+  profile.name = Users.GetAlpha(Users.name);
+  profile.mailbox = Users.Mailbox();
+  const uint32_t in_board = Users.GetLong(Users.in_board);
+  const uint32_t out_board = Users.GetLong(Users.out_board);
+  profile.in_board_low = static_cast<uint16_t>(in_board);
+  profile.in_board_high = static_cast<uint16_t>(in_board >> 16);
+  profile.out_board_low = static_cast<uint16_t>(out_board);
+  profile.out_board_high = static_cast<uint16_t>(out_board >> 16);
+  profile.rights = Users.GetShort(Users.rights);
+  if (Users.Mailbox() == session.Mailbox) {
+    // It comes back with the next write, so one that fills the field goes without a terminator.
+    const std::string password = Users.GetAlpha(Users.password).substr(0, sizeof(profile.password));
+    std::ranges::copy(password, BytesOf(profile.password).begin());
+  }
+  profile.last_login = GetDate(Users.last_login);
+  profile.first_login = GetDate(Users.first_login);
+  profile.fax_name = Users.GetAlpha(Users.fax_name);
+  profile.routing = Users.GetAlpha(Users.routing);
+  return profile;
+}
+
+bool StepToUser(bool forward) {
+  do {
+    forward ? Users.Next() : Users.Prev();
+  } while (Users.Ok() && Users.Mailbox() == kServerMailbox);
+  return Users.Ok();
+}
+
+bool ReadSelectedUser(uint16_t selector) {
+  if (selector == kFirstUser) return !Users.First();
+  if (selector == kLastUser) return !Users.Last();
+  return ReadUserByMailbox(selector);
+}
+
+bool SkipServerRow(uint8_t direction) {
+  if (Users.Mailbox() != kServerMailbox) return true;
+  return (direction == kForward || direction == kBackward) && StepToUser(direction == kForward);
+}
+
+}  // namespace
+
+Result UProfile(ProfileFunction function, const SessionRec& session, RequestPacket& packet) {
+  using enum ProfileFunction;
+  const auto request = Load<UserProfile>(packet.data);
+  const uint8_t direction = packet.cx.low;
+
+  bool found;
+  if (function == kWrite || function == kWideWrite) {
+    if (const Result result = WriteProfile(request, function == kWideWrite, session)) return result;
+    const MailboxId mailbox = FindUser(request.name.view());
+    if (mailbox == 0) return kUserNotWritten;
+    packet.bx = mailbox;
+    found = ReadUserByMailbox(mailbox) && SkipServerRow(direction);
+  } else if (function == kReadByName || function == kWideReadByName) {
+    found = Users.FindClosest(Users.name, request.name.view()) && SkipServerRow(direction);
+  } else {
+    found = ReadSelectedUser(packet.bx);
+  }
+  if (!found) return kNoSuchEvent;
+
+  Store(packet.data, 0, ProfileOfRow(session));
+  packet.cx = StepToUser(direction == kForward) ? Users.Mailbox() : 0;
+  return kDone;
+}
