@@ -7,7 +7,6 @@
 #include "server/core/config/server_config.h"
 #include "server/core/log.h"
 #include "server/faxdoc/boards/board.h"
-#include "server/transport/xp.h"
 #include "server/userdb/routing_pattern.h"
 #include "server/userdb/user_rows.h"
 #include "server/userdb/users.h"
@@ -71,13 +70,6 @@ std::optional<Refusal> Identify(const LoginRequest& request) {
   return std::nullopt;
 }
 
-void TakeOver(uint8_t slot) {
-  // A workstation that logs in again on the same connection still needs it for the answer.
-  const bool same_connection = Sessions[slot].Sender == XP_Sender;
-  same_connection ? EndSession(slot) : DropSession(slot);
-  LogMessage("Restarting previous session -- ");
-}
-
 uint8_t FreeSlot() {
   if (OpenSessions >= kMaxSessions) return 0;
   for (uint8_t slot = 1; slot <= kMaxSessions; ++slot) {
@@ -104,7 +96,8 @@ LoginOutcome CheckLogin(const LoginRequest& request) {
 
   if (const uint8_t older = SessionOfMailbox(Users.Mailbox())) {
     if (!request.take_over) return Refuse(kInUse);
-    TakeOver(older);
+    DropSession(older);
+    LogMessage("Restarting previous session -- ");
     // Ending a session may move the cursor.
     if (const std::optional<Refusal> refusal = Identify(request)) return Refuse(*refusal);
   }
