@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/code_page.h"
 #include "base/text.h"
+#include "platform/pc/code_page.h"
 
 namespace tables {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::string_view kLatinLetters =
 
 // A Nordic PC has ø and Ø where ours has ¢ and ¥. A letter named here leaves its Latin place.
 Weights MakeWeights(std::string_view after_z, std::string_view as_y = "") {
-  const std::string alphabet = FromUtf8(kLatinLetters) + ' ' + FromUtf8(after_z);
+  const std::string alphabet = pc::FromUtf8(kLatinLetters) + ' ' + pc::FromUtf8(after_z);
   Weights weights{};
   uint8_t next = 1;
   for (int code = 1; code < 256; ++code) {
@@ -29,7 +29,7 @@ Weights MakeWeights(std::string_view after_z, std::string_view as_y = "") {
     for (char c : letters) weights[uint8_t(c)] = weights[uint8_t(ToLower(c))] = next;
     ++next;
   }
-  for (char c : FromUtf8(as_y)) weights[uint8_t(c)] = weights['Y'];
+  for (char c : pc::FromUtf8(as_y)) weights[uint8_t(c)] = weights['Y'];
   return weights;
 }
 

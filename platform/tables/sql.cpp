@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "base/code_page.h"
 #include "base/format.h"
 #include "base/text.h"
+#include "platform/pc/code_page.h"
 #include "platform/pc/faults.h"
 
 namespace tables {
@@ -188,7 +188,7 @@ FieldType FieldTypeOf(std::string_view column_type) {
 }
 
 Value ToSql(const Value& value, FieldType type) {
-  if (const auto* text = std::get_if<std::string>(&value)) return ToUtf8(*text);
+  if (const auto* text = std::get_if<std::string>(&value)) return pc::ToUtf8(*text);
   if (IsBlank(value) || type.kind != FieldType::kDate) return value;
   const std::optional<DosDate> date = DecodeDate(std::get<int64_t>(value));
   return date ? Value{Format("%04u-%02u-%02u", date->year, date->month, date->day)} : Value{};
@@ -199,7 +199,8 @@ Value FromSql(const Value& stored, FieldType type) {
   if (IsBlank(stored) || (text && text->empty())) return {};
   if (type.kind == FieldType::kDate) return text ? DateFromText(*text) : Value{};
   if (type.kind != FieldType::kAlpha) return text ? Value{int64_t{ParseDecimal(*text)}} : stored;
-  return (text ? FromUtf8(*text) : std::to_string(std::get<int64_t>(stored))).substr(0, type.width);
+  return (text ? pc::FromUtf8(*text) : std::to_string(std::get<int64_t>(stored)))
+      .substr(0, type.width);
 }
 
 }  // namespace tables
