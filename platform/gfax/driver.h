@@ -40,7 +40,4 @@ void KillChannel(int board);
 enum class PipeFault { kNone, kStaysBusy, kNeverAnswers };
 void SetPipeFault(PipeFault fault);
 
-// As if the process had ended: calls in progress vanish, and every file stays as it is.
-void Unload();
-
 }  // namespace gfax

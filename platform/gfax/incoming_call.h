@@ -1,0 +1,53 @@
+// A call that a board answers: from the line into the driver's own files and its queue file.
+//
+// The call is stored whole and entered in kAnsweredList while it is still on the line. Only then
+// is it taken off, and moved to kReceivedList. Whenever the program stops, the line tells which of
+// the two has the call: so none is lost, and none comes twice.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/gfax/call.h"
+#include "platform/gfax/line.h"
+
+namespace gfax {
+
+class IncomingCall {
+ public:
+  // Null when the call cannot be read, or the server has enough waiting.
+  static std::unique_ptr<IncomingCall> Answer(const std::string& call, int board);
+
+  IncomingCall(std::string call, line::Contents contents, int board);
+  IncomingCall(const IncomingCall&) = delete;
+  IncomingCall& operator=(const IncomingCall&) = delete;
+  // One that ends early stays on the line.
+  ~IncomingCall();
+
+  // When the call is over, SettleAnsweredCalls() is due.
+  NextStep Step();
+  const std::string& call() const { return call_; }
+  bool taken() const { return taken_; }
+
+ private:
+  NextStep StorePart();
+  bool WriteFileList();
+  bool Enter();
+
+  std::string call_;
+  line::Contents contents_;
+  QueueRecord record_;
+  pc::Instant connected_at_ = pc::Now();
+  size_t file_ = 0;  // the one being stored, and how far it has got
+  int32_t position_ = 0;
+  bool taken_ = false;
+};
+
+// Gives the server the calls of kAnsweredList that are off the line, and forgets the others.
+// False when it must be tried again.
+bool SettleAnsweredCalls();
+
+// Clears away what receptions that were interrupted have left. No call may be in progress.
+bool RemoveStrayFiles();
+
+}  // namespace gfax
