@@ -39,11 +39,12 @@ std::string PageFileName(std::string first, std::string_view page) {
 }
 
 // As many names as there are such files, so that a gap among them shows as a missing file.
-void AddPageFiles(const std::string& first, std::vector<SendItem>& items) {
+bool AddPageFiles(const std::string& first, std::vector<SendItem>& items) {
   const int count = dos::FindFiles(PageFileName(first, "???")).size();
-  for (int page = 1; page <= std::max(count, 1); ++page) {
+  for (int page = 1; page <= count; ++page) {
     items.push_back({PageFileName(first, Format("%03d", page))});
   }
+  return count > 0;
 }
 
 std::optional<std::vector<std::string>> DocumentLines(const QueueRecord& record) {
@@ -67,7 +68,7 @@ CallResult ListSendItems(const QueueRecord& record, std::vector<SendItem>& items
     if (!fax) {
       items.push_back({line});
     } else if (IsFirstPageFile(line)) {
-      AddPageFiles(line, items);
+      if (!AddPageFiles(line, items)) return kDocumentMissing;
     } else {
       items.push_back(ParseItem(line));
     }
@@ -80,7 +81,8 @@ CallResult ListSendItems(const QueueRecord& record, std::vector<SendItem>& items
 
 std::string DialledNumber(const QueueRecord& record) {
   std::string number = record.destination.str();
-  if (number.starts_with(kNumberFileMark)) number = dos::ReadWholeFile(number.substr(1)).value_or("");
+  if (number.starts_with(kNumberFileMark))
+    number = dos::ReadWholeFile(number.substr(1)).value_or("");
   std::erase_if(number, [](char c) { return !IsDigit(c); });
   return number.size() <= kMaxDigits ? number : "";
 }

@@ -36,15 +36,20 @@ constexpr char kEndOfText = 0x1A;
 class TextDocument : public Document {
  public:
   TextDocument(std::string_view text, TextStyle style)
-      : text_(text), rest_(text_), style_(style), pitch_(style.narrow ? kNarrowPitch : kWidePitch) {}
+      : text_(text),
+        rest_(text_),
+        style_(style),
+        pitch_(style.narrow ? kNarrowPitch : kWidePitch) {}
 
   std::optional<Page> NextPage() override {
     if (started_ && !image_ && Trim(rest_).empty()) return std::nullopt;
     started_ = true;
     Bitmap sheet(kFaxWidth, std::max(kPageHeight, image_ ? image_->height() + 2 * kTopMargin : 0));
     FillSheet(sheet);
+    if (damaged_) return std::nullopt;
     return AtResolution({std::move(sheet), true}, style_.fine);
   }
+  bool damaged() const override { return damaged_; }
 
  private:
   void FillSheet(Bitmap& sheet) {
@@ -79,14 +84,16 @@ class TextDocument : public Document {
     return after.substr(0, end);
   }
 
-  // An image that is not there is left out: most cover pages are sent without one.
+  // What is not there, or is no image, is left out: most cover pages are sent without one.
   bool TakeInclude() {
     const std::optional<std::string_view> path = IncludeAhead();
     if (!path) return false;
     rest_.remove_prefix(path->size() + 2 * kIncludeMark.size());
     SkipLineEnd();
     if (!dos::IsFile(*path)) return true;
-    const std::unique_ptr<Document> file = OpenImage(dos::ReadWholeFile(*path).value_or(""));
+    const std::optional<std::string> contents = dos::ReadWholeFile(*path);
+    if (!contents) damaged_ = true;
+    const std::unique_ptr<Document> file = OpenImage(contents.value_or(""));
     if (std::optional<Page> page = file ? file->NextPage() : std::nullopt) {
       image_ = AtResolution(std::move(*page), true).bitmap;
     }
@@ -135,6 +142,7 @@ class TextDocument : public Document {
   Pitch pitch_;
   std::optional<Bitmap> image_;  // waits for room on a page
   bool started_ = false;
+  bool damaged_ = false;
 };
 
 }  // namespace
