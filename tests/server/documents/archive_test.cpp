@@ -13,7 +13,7 @@ using testing::HasSubstr;
 
 class Archive : public EngineTest {
  protected:
-  void StartArchiving(const std::string& settings = "") {
+  void StartArchiving(const std::string& settings = "rte=3") {
     std::filesystem::create_directories(pc.Host("ARC"));
     Start("arc=C:\\TALVEX\\ARC\nart=3\n" + settings);
   }
@@ -48,8 +48,14 @@ TEST_F(Archive, HoldsThePagesOrTheAttachmentsAndThenTheEventsFilesMayGo) {
 
 TEST_F(Archive, IsLaidOutByTheEventsDate) {
   StartArchiving();
-  const char* directories[] = {"",           "",          "2003\\",         "2003.06\\",
-                               "2003\\06\\", "2003.06\\02\\", "2003\\06\\02\\", "2003\\06\\02\\10\\"};
+  const char* directories[] = {"",
+                               "",
+                               "2003\\",
+                               "2003.06\\",
+                               "2003\\06\\",
+                               "2003.06\\02\\",
+                               "2003\\06\\02\\",
+                               "2003\\06\\02\\10\\"};
   for (int layout = 7; layout >= 0; --layout) {
     Config.arp = layout;
     const EventId e = Finish(Send({letter}));
