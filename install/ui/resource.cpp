@@ -187,7 +187,7 @@ HelpText FindHelpText(int help_id) {
   HelpText found{HelpText::kNotFound};
   int64_t position = index.texts_position, found_position = 0;
   for (size_t i = 0; i < index.ids.size(); position += index.lengths[i++]) {
-    if (index.ids[i] != help_id) continue;
+    if (index.ids[i] != help_id || index.lengths[i] == 0) continue;
     found = {HelpText::kFound, loaded.file, index.lengths[i]};  // the last one counts
     found_position = position;
   }
