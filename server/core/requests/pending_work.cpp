@@ -13,14 +13,9 @@
 
 namespace {
 
-void SetWaiting(bool waits, uint8_t& flags, uint8_t bit, uint16_t& count) {
-  if (waits == ((flags & bit) != 0)) return;
-  flags ^= bit;
-  if (waits) {
-    ++count;
-  } else {
-    CountDown(count);
-  }
+void Await(uint8_t& flags, uint8_t bit, uint16_t& count) {
+  flags |= bit;
+  ++count;
 }
 
 Work AwaitedWork(EventId e) {
@@ -88,14 +83,9 @@ bool TakeFilesFor(EventId e, const ControlFile& header, const Work& work) {
 
 void AddWork(EventId e, const Work& work) {
   if (work.pcl && !work.borrowed) ++PclQueued;
-  SetWaiting(work.library, EvFlagsA[e], kAwaitsLibraryFetch, LibraryQueue);
-  SetWaiting(work.pcl, EvFlagsA[e], kAwaitsPcl, PclHeld);
-  SetWaiting(work.dcx, EvFlagsB[e], kAwaitsDcxToTiff, D2TWaiting);
-  SetWaiting(work.cover, EvFlagsC[e], kCoverWanted, CoverPages);
+  if (work.library) Await(EvFlagsA[e], kAwaitsLibraryFetch, LibraryQueue);
+  if (work.pcl) Await(EvFlagsA[e], kAwaitsPcl, PclHeld);
+  if (work.dcx) Await(EvFlagsB[e], kAwaitsDcxToTiff, D2TWaiting);
+  if (work.cover) Await(EvFlagsC[e], kCoverWanted, CoverPages);
   MarkDirty(kDirtyFlags);
-}
-
-void DropWork(EventId e) {
-  if (AwaitedWork(e).pcl && !IsChainSlave(e)) CountDown(PclQueued);
-  AddWork(e, {});
 }

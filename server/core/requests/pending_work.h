@@ -25,6 +25,5 @@ Work RemainingWork(EventId e, const ControlFile& header);
 // master. False when the files are in use and cannot be taken.
 bool TakeFilesFor(EventId e, const ControlFile& header, const Work& work);
 
-// Sets the event's flags and counts it as waiting; and takes that back.
+// Sets the event's flags and counts it as waiting.
 void AddWork(EventId e, const Work& work);
-void DropWork(EventId e);

@@ -30,7 +30,7 @@ Result DeleteAttachment(EventId e, int n, FtrStatus status) {
   if (EvChain[e] == kNotChained && !UnlinkFile(AttachName(e, n))) return kDenied;
 
   const bool counted = ftr->status != FtrStatus::kMoved && ftr->status != FtrStatus::kDeleted;
-  if (counted && header->event_type != CasEventType::kSend) CountDown(ReceivedAttachments);
+  if (counted && IsReception(*header)) CountDown(ReceivedAttachments);
   SetFtrStatus(e, n, status);
   return kDone;
 }

@@ -2,6 +2,7 @@
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
 #include "server/core/engines.h"
+#include "server/core/events/event_store.h"
 #include "server/core/events/queue_index.h"
 #include "server/core/events/queue_state.h"
 #include "server/core/files/control_cache.h"
@@ -53,7 +54,7 @@ Result SendAgain(const SessionRec& session, EventId e, uint16_t date, uint16_t t
   EvFlagsA[e] &= ~kReleasePending;
   AddWork(e, work);
   const Result result = FlushQueue() ? PlaceTask(session, e, *header, date, time) : kNoDiskSpace;
-  if (result != kDone) DropWork(e);
+  if (result != kDone) DropPreparations(e);
   return result;
 }
 

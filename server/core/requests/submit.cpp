@@ -55,13 +55,13 @@ Result OpenDraft(Draft& draft) {
   if (!RenameFile(AttachName(e, draft.uploads + 1), DraftName(e))) return kNotSaved;
   UseDraftControlFile(e);
   const auto uploaded = ReadHeader(e);
-  if (!uploaded) return kBadControlFile;
+  // A number that is cut short would be somebody else's.
+  if (!uploaded || !uploaded->destination.terminated()) return kBadControlFile;
 
   ControlFile& header = draft.header = *uploaded;
   ClearServerFields(header);
   header.status = kStatusWaiting;
   header.owner = EvOwner[e];
-  if (!header.destination.terminated()) header.destination = header.destination.view();
   if (Config.phe != 0) header.queue_option = Config.phe - 1;
   RushReschedule(header, EvOwner[e], draft.rights);
   EvFlagsA[e] |= static_cast<uint8_t>(header.event_type) & kCasTypeMask;
@@ -200,9 +200,7 @@ Result EnqueueIfAllowed(Draft& draft) {
 
 // An event that a commit did not bring into a queue leaves nothing behind.
 void DiscardUnlessQueued(EventId e) {
-  if (EvType[e] != kEvBeingCreated) return;
-  DropWork(e);
-  WipeEvent(e);
+  if (EvType[e] == kEvBeingCreated) WipeEvent(e);
 }
 
 bool WriteServerControlFile(std::string_view path, const std::string& contents) {

@@ -170,9 +170,14 @@ TEST_F(Commits, CompleteTheHeaderAndEveryFtr) {
 TEST_F(Commits, KnowALibraryFileByItsFirstBytes) {
   Start();
   const std::pair<std::string, int> cases[] = {
-      {"\xB1\x68\xDE\x3A....."s, 2}, {"II*\0....."s, 3},       {"MM\0*....."s, 3},
-      {"MM*\0....."s, 0},            {"\12\5\1\1....."s, 1},   {"\12\5\1\10....."s, 0},
-      {"\033%-12345X"s, 16},         {"\xB1\x68\xDE\x3A...."s, 0},
+      {"\xB1\x68\xDE\x3A....."s, 2},
+      {"II*\0....."s, 3},
+      {"MM\0*....."s, 3},
+      {"MM*\0....."s, 0},
+      {"\12\5\1\1....."s, 1},
+      {"\12\5\1\10....."s, 0},
+      {"\033%-12345X"s, 16},
+      {"\xB1\x68\xDE\x3A...."s, 0},
   };
   for (const auto& [start, type] : cases) {
     pc.Write("SAMPLE", start);
@@ -188,6 +193,7 @@ TEST_F(Commits, OfADamagedControlFileLeaveNothingBehind) {
       "",
       good.substr(0, 382),
       good.substr(0, good.size() - 1),
+      std::string(good).replace(12, 47, 47, '5'),
       WithWord(good, 10, 382),
       WithWord(good, 8, 512),  // 512 FTRs take no room in 16-bit arithmetic
       WithWord(good, 8, 999) + std::string(999 * 128, '\0'),
@@ -281,7 +287,8 @@ TEST_F(Commits, ThatFailTheDestinationChecksEndAsCancelled) {
     EXPECT_EQ(ann.Info(e)->header.status, refusal ? -1124 : 1);
     EXPECT_EQ(ann.Reschedule(e, {2003, 7, 1}, {}), refusal);
 
-    const std::string question = std::string(9, '\0') + (destination + std::string(47, '\0')).substr(0, 47) + tag;
+    const std::string question =
+        std::string(9, '\0') + (destination + std::string(47, '\0')).substr(0, 47) + tag;
     EXPECT_EQ(ann.Call(Cas::kCheckDestination, {}, AsBytes(question)).ax, event_type ? 0 : refusal);
   }
 }
