@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/dos_time.h"
 #include "base/text.h"
 
 enum class CasEventType : uint8_t {
@@ -83,6 +84,10 @@ struct ControlFile {
 static_assert(sizeof(ControlFile) == 383 && offsetof(ControlFile, total_pages) == 127 &&
               offsetof(ControlFile, board) == 196 && offsetof(ControlFile, remote_csid) == 218 &&
               offsetof(ControlFile, image_path) == 303);
+
+inline int32_t ConnectSeconds(const ControlFile& header) {
+  return SecondsOfDay({header.connect_hours, header.connect_minutes, header.connect_seconds});
+}
 
 inline bool IsReception(const ControlFile& header) {
   return header.event_type == CasEventType::kReceive ||

@@ -67,16 +67,22 @@ EventId LowestFreeNumber() {
   return 0;
 }
 
+bool BeingPrepared(EventId e) {
+  return (EvFlagsA[e] & (kAwaitsPcl | kAwaitsLibraryFetch)) || (EvFlagsB[e] & kAwaitsDcxToTiff) ||
+         (EvFlagsC[e] & kCoverWanted);
+}
+
 // The event is about to go, so nothing may wait for it or hold its files back.
 void DropEngineWork(EventId e) {
   while (ArchiveSlot* slot = FindArchiveSlot(e)) {
     *slot = {};
     MarkDirty(kDirtyArchiveSlots);
   }
-  if (!EngineNeedsFiles(e) && !(EvFlagsA[e] & (kAwaitsPcl | kAwaitsLibraryFetch))) return;
+  DropPreparations(e);
+  if (!EngineNeedsFiles(e)) return;
   EvFlagsA[e] &= ~(kPrintQueued | kArchiveQueued);
   EvFlagsB[e] &= ~kAwaitsTiffToDcx;
-  DropPreparations(e);
+  RecountWaitingWork();
 }
 
 // What is shared has gone with GiveUp, or is another event's by now.
@@ -191,6 +197,7 @@ Result WipeEvent(EventId e) {
 }
 
 void DropPreparations(EventId e) {
+  if (!BeingPrepared(e)) return;
   // Pages that a conversion has begun would pass for the whole document.
   if ((EvFlagsB[e] & kAwaitsDcxToTiff) && !IsChainSlave(e) && !BoardOfChainMate(e)) {
     StopImageConversion(e);

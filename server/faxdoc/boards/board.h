@@ -19,6 +19,9 @@ void Idleconvert();
 
 // The task to send on this board now, or 0.
 EventId NextDueEvent(int board);
+// A task that cannot be started just now lets the others pass for a few seconds. One whose control
+// file is gone or damaged fails.
+void SetTaskAside(EventId e);
 
 // Whether the board is busy. Its status block is refreshed at most once a second, and copied into
 // `copy` as far as that has room.

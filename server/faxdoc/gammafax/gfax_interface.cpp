@@ -299,9 +299,10 @@ std::optional<int> ImportReceivedFax(std::string_view path, EventId e) {
   return std::min<int>(in_hand.channel, kMaxBoards);
 }
 
-void GFaxAcceptCall() {
+bool GFaxAcceptCall() {
   hand = Hand::kCallAccepted;
   GFaxPurge();
+  return hand == Hand::kEmpty;
 }
 
 void GFaxLeaveCall() {

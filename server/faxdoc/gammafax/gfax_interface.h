@@ -73,7 +73,8 @@ uint32_t GFaxCallTicket();
 // after a failure or a stop the call can be imported again.
 std::optional<int> ImportReceivedFax(std::string_view path, EventId e);
 // The call's event is safely on disk: purges the record, and then the driver's files.
-void GFaxAcceptCall();
+// Returns whether the record is gone.
+bool GFaxAcceptCall();
 // The call stays in the driver's list, and is offered again later.
 void GFaxLeaveCall();
 

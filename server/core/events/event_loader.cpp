@@ -1,0 +1,222 @@
+#include "server/core/events/event_loader.h"
+
+#include <array>
+#include <set>
+#include <vector>
+
+#include "platform/pc/file.h"
+#include "server/core/config/server_config.h"
+#include "server/core/events/chains.h"
+#include "server/core/events/event_store.h"
+#include "server/core/events/queue_index.h"
+#include "server/core/events/queue_state.h"
+#include "server/core/files/control_cache.h"
+#include "server/core/files/file_layer.h"
+#include "server/core/files/names.h"
+#include "server/core/files/transit.h"
+#include "server/core/log.h"
+#include "server/faxdoc/boards/receipts.h"
+#include "server/faxdoc/boards/receive.h"
+#include "server/faxdoc/boards/send_extract.h"
+#include "server/userdb/initdb.h"
+#include "server/userdb/users.h"
+
+namespace {
+
+constexpr char kBackOverNumber[] = "\b\b\b\b\b";
+
+struct FoundFile {
+  MailboxId mailbox;
+  MailboxFile file;
+
+  std::string Path() const { return dos::JoinPath(MailboxDir(mailbox), file.name); }
+  bool HasEvent() const { return EventExists(file.event) && EvOwner[file.event] == mailbox; }
+};
+std::vector<FoundFile> found;  // by the scan
+
+// ---- The scan
+
+// False for a number that is impossible, or another mailbox's already.
+bool ClaimNumber(uint16_t e, MailboxId mailbox) {
+  if (e < 1 || e > kMaxEvent) return false;
+  if (EventExists(e)) return EvOwner[e] == mailbox;
+  if (Config.deb) Print("-%04u%s", e, kBackOverNumber);
+  EvType[e] = kEvBeingCreated;
+  EvOwner[e] = mailbox;
+  HighestEvent = std::max(HighestEvent, e);
+  return true;
+}
+
+// A control file without a whole header is no event. One that cannot be read just now may be.
+void DropIfHeaderless(EventId e) {
+  if (ReadHeader(e)) return;
+  const auto contents = dos::ReadWholeFile(ControlFileName(e));
+  if (!contents || contents->size() >= sizeof(ControlFile)) return;
+  Log("!Damaged control file %s removed", ControlFileName(e).c_str());
+  CacheDrop(e);
+  EvType[e] = kEvFree;
+}
+
+// ---- The files
+
+// By the number of a master that is gone, the slave that took its place.
+std::array<EventId, kEventSlots> successors{};
+
+void MendChains() {
+  for (EventId e = HighestEvent; e > 0; --e) {
+    if (!IsChainSlave(e)) continue;
+    const EventId master = ChainMaster(e);
+    if (!EventExists(master)) {
+      if (!successors[master]) successors[master] = e;
+      EvChain[e] = successors[master] == e ? kChainMaster : successors[master];
+    } else if (IsChainSlave(master)) {
+      EvChain[e] = kNotChained;
+    } else {
+      EvChain[master] = kChainMaster;
+    }
+  }
+  // Files are only ever renamed within a chain. Two of one kind show that the saved link is false.
+  for (const FoundFile& held : found) {
+    const EventId e = held.file.event, master = ChainMaster(e);
+    if (!held.file.shared() || !held.HasEvent() || master == e) continue;
+    if (dos::IsFile(held.file.NameFor(EvOwner[master], master))) EvChain[e] = kNotChained;
+  }
+}
+
+// The event that is to hold the attachments and pages that carry this number, or 0.
+EventId HeirOf(EventId number) {
+  if (const EventId borrower = BorrowerOf(number)) number = borrower;
+  return EventExists(number) ? ChainMaster(number) : successors[number];
+}
+
+// Brings each chain's files together under its master's name, and removes those of no event:
+// uploads that were never committed, and what a stop left of a reception or a deletion.
+void GatherFiles() {
+  for (const FoundFile& held : found) {
+    const EventId e = held.file.event;
+    const bool stray = EventExists(e) && !held.HasEvent();
+    const EventId heir = held.file.shared() && !stray ? HeirOf(e) : 0;
+    if (held.HasEvent() && (!held.file.shared() || heir == e)) continue;
+
+    const std::string target = heir ? held.file.NameFor(EvOwner[heir], heir) : "";
+    if (heir && !dos::IsFile(target)) {
+      RenameFile(held.Path(), target);
+    } else {
+      UnlinkFile(held.Path());
+    }
+  }
+  RecallTransitFiles(HeirOf);
+}
+
+// ---- The queues
+
+int ReceivingBoard(const ControlFile& header) {
+  const int board = BytesOf(header)[ControlFile::kReceivingBoardOffset];
+  return header.event_type == CasEventType::kReceive && board <= kMaxBoards ? board : 0;
+}
+
+// A call that broke off is in the receive queue too, with the pages that came.
+bool WasReceived(const ControlFile& header) {
+  return IsReception(header) && (header.status == kStatusCompleted || ReceivingBoard(header) != 0);
+}
+
+void TypeByHeader(EventId e, const ControlFile& header) {
+  if (header.status == kStatusWaiting) {
+    EvType[e] = NamesMailbox(header.destination.view()) ? kEvMessageTask : kEvTask;
+  } else if (WasReceived(header)) {
+    TypeAsReception(e, header);
+    if (header.event_type == CasEventType::kReceive) SetEventBoard(e, ReceivingBoard(header));
+  } else if (header.status < 0 || header.status == kStatusAborted) {
+    EvType[e] = kEvLogged | kEvFailed;
+    ++FailedCount;
+  } else {
+    EvType[e] = kEvLogged;
+    ++SentCount;
+  }
+}
+
+// The flags may have been saved before the event's last change; none may wait for what no engine
+// will do.
+void SettleFlags(EventId e, bool received) {
+  if (!received || InTaskQueue(e) || IsChainSlave(e)) EvFlagsB[e] &= ~kAwaitsTiffToDcx;
+  if (InTaskQueue(e)) {
+    EvFlagsA[e] &= ~kReleasePending;
+  } else {
+    DropPreparations(e);
+  }
+}
+
+void LoadEvent(EventId e) {
+  const bool undone = UndoSend(e);
+  auto header = ReadHeader(e);
+  if (!header) {
+    // Its number and its files are kept for the next start.
+    Log("!Control file %s cannot be read", ControlFileName(e).c_str());
+    return;
+  }
+  if (!undone) header->status = kStatusWaiting;  // Send takes the extract up
+  EvFlagsA[e] &= ~kCasTypeMask;
+  EvFlagsA[e] |= static_cast<uint8_t>(header->event_type) & kCasTypeMask;
+  EvTime[e] = header->time;
+  EvDate[e] = header->date;
+  TypeByHeader(e, *header);
+  SettleFlags(e, WasReceived(*header));
+  if (!(EvFlagsB[e] & kAwaitsTiffToDcx)) IndexEvent(e);  // else the converter does
+  if (!FtrsFit(*header, ControlFileSize(e))) EndEventWithStatus(e, kStatusNotSubmitted);
+  CacheCloseFile(e);
+}
+
+void ForEachEvent(void (*step)(EventId)) {
+  for (EventId e = 1; e <= HighestEvent; ++e) {
+    if (EventExists(e)) step(e);
+  }
+}
+
+void FinishRelease(EventId e) {
+  if ((EvFlagsA[e] & kReleasePending) && InLogQueue(e) && !IsChainSlave(e)) GiveUp(e, 0, true);
+}
+
+}  // namespace
+
+void LoadUserEvents(MailboxId mailbox) {
+  Print("%05u", mailbox);
+  if (!dos::IsDirectory(MailboxDir(mailbox))) MakeMailboxDir(mailbox, false);
+
+  std::vector<MailboxFile> files;
+  std::set<uint16_t> refused;  // their files are left as they are
+  for (const std::string& name : dos::FindFiles(MailboxDir(mailbox) + "\\*.*")) {
+    const auto file = ParseMailboxFile(name);
+    if (!file) continue;
+    files.push_back(*file);
+    if (name.starts_with("QRX") && name.ends_with(".TCF") && !ClaimNumber(file->event, mailbox)) {
+      Log("!Control file %s\\%s not loaded", MailboxDir(mailbox).c_str(), name.c_str());
+      refused.insert(file->event);
+    }
+  }
+  for (MailboxFile& file : files) {
+    if (file.event >= 1 && file.event <= kMaxEvent && !refused.contains(file.event)) {
+      found.push_back({mailbox, std::move(file)});
+    }
+  }
+  Print("%s", kBackOverNumber);
+}
+
+void RestoreEvents() {
+  InitTransit();
+  ScanQueue();
+  ForEachEvent(DropIfHeaderless);
+  while (HighestEvent > 0 && !EventExists(HighestEvent)) --HighestEvent;
+  ReadQueueDat();
+
+  MendChains();
+  GatherFiles();
+  ForEachEvent(LoadEvent);
+  ForEachEvent(FinishRelease);
+  for (const FoundFile& held : std::exchange(found, {})) {
+    if (held.HasEvent() && held.file.name.ends_with(".RCV")) AdoptReceipt(held.file.event);
+  }
+
+  RecountWaitingWork();
+  MarkDirty(kDirtyChains | kDirtyFlags);
+  FlushQueue();
+}
