@@ -47,6 +47,7 @@ const Glyph& OutlineFont::Render(char32_t character, EmSize size) {
     cache_.clear();
     cached_bytes_ = 0;
   }
+  ++cache_misses_;
   const Glyph& glyph = cache_[key] = Rasterise(character, size);
   cached_bytes_ += glyph.bitmap.bytes().size() + kCacheEntryCost;
   return glyph;

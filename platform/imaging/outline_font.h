@@ -41,6 +41,8 @@ class OutlineFont {
 
   // Valid until the next call. A character that the face lacks is drawn as an empty box.
   const Glyph& Render(char32_t character, EmSize size);
+  // How often Render has had to draw a character afresh, which is what takes time.
+  int64_t cache_misses() const { return cache_misses_; }
 
  private:
   explicit OutlineFont(std::string contents) : contents_(std::move(contents)) {}
@@ -52,4 +54,5 @@ class OutlineFont {
   EmSize face_size_{};
   std::map<std::pair<char32_t, EmSize>, Glyph> cache_;
   size_t cached_bytes_ = 0;
+  int64_t cache_misses_ = 0;
 };

@@ -33,7 +33,6 @@ enum class Error : uint16_t {
   kUnsupportedFont = 12,
   kOtherLanguage = 13,
   kUnsupportedRaster = 14,
-  kMissingCharacter = 15,
 };
 
 // What the converter and its host tell each other during a call.

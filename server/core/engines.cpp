@@ -227,7 +227,7 @@ void ArchiveTurn() {
 
 bool EnginesHaveWork() {
   if (SheetEvent || PrintState != kPrintIdle || ArchiverBusy || ArchiveEvent) return true;
-  return ImageConvertHasWork() || (PclJob && ShutdownState == kRunning) ||
+  return ImageConvertHasWork() || (PclJob && !PclRunning && ShutdownState == kRunning) ||
          (CoverPages && NextCoverPage().event) ||
          (MaySchedulePrinting() && (PrintEvent || (PrintQueue && NextToPrint().event))) ||
          (ArchiverMayStart() && NextToArchive().event);

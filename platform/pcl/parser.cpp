@@ -1,0 +1,199 @@
+#include "platform/pcl/parser.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/text.h"
+
+namespace pcl {
+namespace {
+
+constexpr char kEscape = '\033';
+constexpr std::string_view kExitSequence = "\033%-12345X";
+constexpr std::string_view kPjlPrefix = "@PJL";
+constexpr std::string_view kPjlEnter = "@PJLENTERLANGUAGE=";
+constexpr std::string_view kPjlSet = "@PJLSET";
+// What may stand between two jobs without being a job.
+constexpr std::string_view kPadding{"\0\004\r\n\t ", 6};
+// How PostScript, PDF and PCL XL begin.
+constexpr std::string_view kOtherLanguages[] = {"%!", "%PDF-", ") HP-PCL XL", "( HP-PCL XL"};
+
+constexpr size_t kLookAhead = 64;
+constexpr size_t kLongestText = 256;
+constexpr size_t kLongestPjlLine = 256;
+constexpr double kLargestValue = 4 * 1024 * 1024;  // and so the most data that a command has
+
+bool IsParameterised(int c) { return c >= '!' && c <= '/'; }
+bool EndsSequence(int c) { return c >= '@' && c <= '^'; }
+bool ContinuesSequence(int c) { return c >= '`' && c <= '~'; }
+
+// By convention "W" announces data, which is how an unknown command's are skipped.
+bool CarriesData(uint32_t code) {
+  return ((code & 0xFF) == 'W' && code != Code("&kW")) || code == Code("*bV") ||
+         code == Code("&pX");
+}
+
+}  // namespace
+
+Parser::Parser(dos::Handle file, Bytes buffer, Progress& progress)
+    : file_(file), buffer_(buffer), progress_(progress) {}
+
+std::string_view Parser::Ahead(size_t wanted) {
+  if (end_ - begin_ < wanted && progress_.going()) {
+    std::shift_left(buffer_.begin(), buffer_.begin() + end_, begin_);
+    end_ -= std::exchange(begin_, 0);
+    const int32_t count = dos::Read(file_, buffer_.subspan(end_));
+    if (count < 0) progress_.Fail(Error::kCannotRead);
+    end_ += std::max(count, 0);
+    progress_.Work(count / 256);
+  }
+  return AsText(buffer_.subspan(begin_, end_ - begin_));
+}
+
+int Parser::Peek() { return begin_ < end_ || !Ahead().empty() ? buffer_[begin_] : kEnd; }
+
+void Parser::Take(size_t count) {
+  begin_ += count;
+  progress_.status().consumed += count;
+}
+
+bool Parser::LooksLikePlainText() { return Ahead().find(kEscape) == std::string_view::npos; }
+
+bool Parser::Next(Command& command) {
+  while (progress_.going() && Peek() != kEnd) {
+    progress_.Work(1);
+    command.value = 0;
+    command.relative = false;
+    command.data.clear();
+
+    if (between_jobs_) {
+      if (ReadJobControl(command)) return true;
+    } else if (group_) {
+      if (ReadParameter(command)) return true;
+    } else if (Peek() == kEscape) {
+      if (ReadEscape(command)) return true;
+    } else {
+      ReadText(command);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes a line of PJL, or decides which language follows. True when the line is a setting.
+bool Parser::ReadJobControl(Command& command) {
+  const std::string_view ahead = Ahead(kLookAhead).substr(0, kLookAhead);
+  const std::string_view start = TrimLeft(ahead, kPadding);
+  if (!start.starts_with(kPjlPrefix)) {
+    const auto begins = [&](std::string_view signature) { return start.starts_with(signature); };
+    if (std::ranges::any_of(kOtherLanguages, begins)) SkipOtherLanguage();
+    between_jobs_ = false;
+    return false;
+  }
+
+  Take(ahead.size() - start.size());
+  const std::string line = ReadPjlLine();
+  if (line.starts_with(kPjlEnter)) {
+    const std::string_view language = std::string_view(line).substr(kPjlEnter.size());
+    if (language != "PCL" && !language.starts_with("PCL5")) SkipOtherLanguage();
+    between_jobs_ = false;
+  }
+  if (!line.starts_with(kPjlSet)) return false;
+  command.code = Command::kPjlSetting;
+  command.data = line.substr(kPjlSet.size());
+  return true;
+}
+
+std::string Parser::ReadPjlLine() {
+  std::string line;
+  for (int c; (c = Peek()) != kEnd && c != kEscape;) {
+    Take();
+    if (c == '\n') break;
+    if (c > ' ' && line.size() < kLongestPjlLine) line += ToUpper(static_cast<char>(c));
+  }
+  return line;
+}
+
+void Parser::SkipOtherLanguage() {
+  progress_.Omit(Error::kOtherLanguage);
+  for (std::string_view ahead; !(ahead = Ahead(kExitSequence.size())).empty();) {
+    if (ahead.starts_with(kExitSequence)) return;
+    Take(std::min(ahead.find(kEscape, 1), ahead.size()));
+  }
+}
+
+void Parser::ReadText(Command& command) {
+  const std::string_view ahead = Ahead().substr(0, kLongestText);
+  command.code = Command::kText;
+  command.data = ahead.substr(0, ahead.find(kEscape));
+  Take(command.data.size());
+}
+
+// True for a whole command of two characters; a longer one is only begun.
+bool Parser::ReadEscape(Command& command) {
+  Take();
+  const int first = Peek();
+  if (first < '!' || first > '~') return false;
+  Take();
+  if (!IsParameterised(first)) {
+    command.code = first;
+    return true;
+  }
+  group_ = first;
+  if (const int second = Peek(); ContinuesSequence(second)) {
+    group_ = first << 8 | second;
+    Take();
+  }
+  return false;
+}
+
+// False when the sequence breaks off; the byte that broke it is left to be read as text.
+bool Parser::ReadParameter(Command& command) {
+  const uint32_t group = *std::exchange(group_, std::nullopt);
+  ReadValue(command);
+  int last = Peek();
+  if (ContinuesSequence(last)) {
+    group_ = group;
+    last -= 'a' - 'A';
+  }
+  if (!EndsSequence(last)) return false;
+  Take();
+
+  command.code = group << 8 | last;
+  if (CarriesData(command.code)) ReadData(command);
+  if (command.code == Code("%X") && command.number() == kUniversalExit) between_jobs_ = true;
+  return true;
+}
+
+void Parser::ReadValue(Command& command) {
+  while (Peek() == ' ') Take();
+  const int sign = Peek();
+  command.relative = sign == '+' || sign == '-';
+  if (command.relative) Take();
+
+  double value = 0;
+  for (; IsDigit(Peek()); Take()) value = std::min(value * 10 + (Peek() - '0'), kLargestValue);
+  if (Peek() == '.') {
+    Take();
+    // Only four decimals count, which also keeps every quotient finite.
+    for (int divisor = 10; IsDigit(Peek()); Take()) {
+      if (divisor > 10'000) continue;
+      value += static_cast<double>(Peek() - '0') / divisor;
+      divisor *= 10;
+    }
+  }
+  command.value = sign == '-' ? -value : value;
+}
+
+void Parser::ReadData(Command& command) {
+  if (command.value >= kLargestValue) return progress_.Fail(Error::kTooComplex);
+  for (size_t left = std::max(command.number(), 0); left > 0;) {
+    const std::string_view piece = Ahead().substr(0, left);
+    if (piece.empty()) return progress_.Omit(Error::kTruncated);
+    command.data += piece;
+    Take(piece.size());
+    left -= piece.size();
+  }
+}
+
+}  // namespace pcl
