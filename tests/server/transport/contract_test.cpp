@@ -1,0 +1,170 @@
+// What the server may rely on, whichever transport it is linked with.
+
+#include <set>
+
+#include "tests/server/transport/transport_test.h"
+
+namespace {
+
+using testing::HasSubstr;
+using workstation::Link;
+
+constexpr uint16_t kPortBase = 10000;
+
+class Contract : public TransportTest {};
+
+TEST_F(Contract, RepliesGoToThoseWhoAsked) {
+  Start(200);
+  std::vector<std::unique_ptr<Link>> links;
+  for (uint8_t i = 0; i < 70; ++i) {
+    links.push_back(Connect());
+    ASSERT_TRUE(links.back());
+  }
+  for (uint8_t i = 0; i < links.size(); ++i) {
+    ASSERT_TRUE(links[i]->Send(std::vector<uint8_t>(522, i)));
+  }
+  std::set<uint64_t> senders{0};
+  while (RequestPacket* packet = Next()) {
+    EXPECT_TRUE(senders.insert(XP_Sender).second);
+    XP_Report(*packet, 522 - packet->session);
+  }
+  for (uint8_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(links[i]->Receive(10ms), std::vector<uint8_t>(522 - i, i));
+  }
+}
+
+TEST_F(Contract, AServerIsFoundByItsNameOrByNone) {
+  Start();
+  const auto any = workstation::Connect(kTransport.network, "");
+  ASSERT_TRUE(any.link);
+  EXPECT_TRUE(Echoes(*any.link));
+  const auto other = workstation::Connect(kTransport.network, "FAXHUB2");
+  EXPECT_FALSE(other.link);
+  EXPECT_EQ(other.error, "no server named FAXHUB2 answers");
+}
+
+TEST_F(Contract, AShortPacketShowsNothingOfAnEarlierOne) {
+  Start(1);
+  const auto link = Connect();
+  link->Send(AsBytes(std::string(522, 'S')));
+  XP_Relisten(*Next());
+  link->Send(AsBytes("ab"));
+  EXPECT_EQ(AsText(BytesOf(*Next())), "ab" + std::string(520, '\0'));
+}
+
+TEST_F(Contract, AnOversizedPacketIsNotServed) {
+  Start(1);
+  const auto link = Connect();
+  for (size_t size : {523, 534}) {
+    ASSERT_TRUE(link->Send(AsBytes(std::string(size, 'x'))));
+    EXPECT_FALSE(Next()) << size;
+  }
+  EXPECT_TRUE(Echoes(*link));
+}
+
+TEST_F(Contract, PacketsWaitInOrderWhileNoBufferIsFree) {
+  Start(2);
+  const auto link = Connect();
+  for (uint8_t i = 0; i < 50; ++i) ASSERT_TRUE(link->Send(std::vector<uint8_t>{5, i}));
+  for (uint8_t i = 0; i < 50; ++i) {
+    RequestPacket* packet = Next();
+    ASSERT_TRUE(packet) << +i;
+    EXPECT_EQ(packet->session, i);
+    XP_Relisten(*packet);
+  }
+  EXPECT_FALSE(XP_Pending());
+  EXPECT_EQ(UnusedBuffers, 2);
+}
+
+TEST_F(Contract, ALogoutIsAnsweredBeforeItsConnectionEnds) {
+  Start(1);
+  const uint16_t available = XP_Available();
+  const auto link = Connect();
+  link->Send(AsBytes("good-bye, all"));
+  XP_LogoutReport(*Next());
+  EXPECT_THAT(link->Receive(10ms), testing::Optional(testing::SizeIs(10)));
+  EXPECT_FALSE(link->Receive(1s));
+  EXPECT_EQ(Echoes(*link), !kTransport.has_connections);
+  pc::Poll();
+  EXPECT_EQ(XP_Available(), available);
+  EXPECT_TRUE(Echoes(*Connect()));
+}
+
+TEST_F(Contract, AReplyToOneWhoHasGoneLosesNoBufferAndReachesNobodyElse) {
+  Start(1);
+  const auto bystander = Connect();
+  auto first = Connect();
+  first->Send(AsBytes("secret"));
+  RequestPacket* packet = Next();
+  const uint16_t connection = XP_Session;
+  const uint64_t sender = XP_Sender;
+  first.reset();
+  pc::Delay(10ms);
+
+  // Without connections, a newcomer cannot be answered while the only buffer is held.
+  const auto second = kTransport.has_connections ? Connect() : nullptr;
+  Link& later = second ? *second : *bystander;
+  XP_Report(*packet, 6);
+  EXPECT_FALSE(later.Receive(10ms));
+  XP_Disconnect(connection, sender);
+  EXPECT_TRUE(Echoes(later));
+  EXPECT_NE(XP_Sender, sender);
+}
+
+TEST_F(Contract, OverlappingDisconnectsAllHappen) {
+  Start();
+  const uint16_t available = XP_Available();
+  std::vector<std::unique_ptr<Link>> links;
+  std::vector<std::pair<uint16_t, uint64_t>> connections;
+  for (int i = 0; i < 4; ++i) {
+    links.push_back(Connect());
+    ASSERT_TRUE(Echoes(*links.back()));
+    connections.emplace_back(XP_Session, XP_Sender);
+  }
+  for (int i = 0; i < 3; ++i) XP_Disconnect(connections[i].first, connections[i].second);
+  XP_Disconnect(connections[3].first, connections[0].second);  // not that sender's connection
+  pc::Delay(1s);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Echoes(*links[i]), i == 3 || !kTransport.has_connections);
+  EXPECT_EQ(XP_Available(), available - kTransport.has_connections);
+}
+
+TEST_F(Contract, APortInUseFailsTheStartWithTheHostsReason) {
+  {
+    const Wire squatter = Wire::Udp(0, kPortBase + kTransport.udp_port);
+    const std::string printed = FailToStart();
+    EXPECT_THAT(printed, HasSubstr(kTransport.port_in_use_text));
+    EXPECT_THAT(printed, HasSubstr("Address already in use"));
+    EXPECT_EQ(RecordedFailure().first, kTransport.port_in_use_code);
+  }
+  Start();
+  EXPECT_TRUE(Echoes(*Connect()));
+}
+
+TEST_F(Contract, ItStartsAgainRightAfterAShutdown) {
+  XP_Shutdown();  // an assertion may call it before the start
+  for (int life = 0; life < 2; ++life) {
+    const uint8_t commands = Commands;
+    Start();
+    const auto link = Connect();
+    EXPECT_TRUE(Echoes(*link));
+    XP_Shutdown();
+    Commands = commands;
+    EXPECT_FALSE(link->Receive(10ms));
+    EXPECT_EQ(link->Send(AsBytes("anybody?")), !kTransport.has_connections);
+  }
+}
+
+TEST_F(Contract, RandomDatagramsLeaveItServing) {
+  Start();
+  const auto link = Connect();
+  const uint8_t commands = Commands;
+  Wire wire = Wire::Udp();
+  for (size_t i = 0; i < 2000; ++i) {
+    wire.Send(RandomBytes(i == 0 ? 60000 : i % 700), kPortBase + kTransport.udp_port);
+    ASSERT_FALSE(XP_Receive());
+  }
+  EXPECT_EQ(Commands, commands);
+  EXPECT_TRUE(Echoes(*link));
+}
+
+}  // namespace
