@@ -1,3 +1,4 @@
+#include "server/core/config/server_config.h"
 #include "server/core/log.h"
 #include "tests/server/transport/transport_test.h"
 
@@ -14,7 +15,10 @@ const std::string kData = "DR" + Hex("0200 7856");
 
 class Vines : public TransportTest {
  protected:
-  Vines() { OpenLogFile(); }
+  Vines() {
+    Config.log = kLogEverything;
+    OpenLogFile();
+  }
 
   std::string Logged() {
     Next();

@@ -1,0 +1,169 @@
+// The built servers over their networks, against bare sockets between two processes.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+
+#include "bench/compare.h"
+#include "platform/net/socket.h"
+#include "tests/support/server_process.h"
+#include "workstation/client.h"
+
+namespace {
+
+using workstation::Network;
+
+struct Server {
+  const char* name;
+  const char* program;
+  Network network;
+  int socket_type;
+};
+constexpr Server kSpx{"SPX", "ZOR_IPX", Network::kIpx, SOCK_DGRAM};
+constexpr Server kNetBios{"NetBIOS", "ZOR_NB", Network::kNetBios, SOCK_STREAM};
+constexpr Server kVines{"VINES", "ZOR_BAN", Network::kVines, SOCK_DGRAM};
+
+constexpr int kCalls = 20'000;
+constexpr int kUploads = 5;
+constexpr size_t kUploadSize = 10 << 20;
+// Datagrams that nothing holds back would be lost, so the bare sender too waits after this many.
+constexpr size_t kBareWindow = 80;
+
+using Packet = std::array<uint8_t, sizeof(RequestPacket)>;
+
+// A blocking socket, with a process at its other end that runs `serve` until it is killed.
+class BarePeer {
+ public:
+  BarePeer(int type, const std::function<void(int)>& serve) {
+    sockaddr_in near_address, far_address;
+    near_ = Bound(type, near_address);
+    net::Descriptor far = Bound(type, far_address);
+    if (type == SOCK_STREAM) listen(far.get(), 1);
+    ConnectTo(near_, far_address);
+    if (type == SOCK_STREAM) {
+      far = net::Descriptor(accept(far.get(), nullptr, nullptr));
+    } else {
+      ConnectTo(far, near_address);
+    }
+    child_ = fork();
+    while (child_ == 0) serve(far.get());
+  }
+  ~BarePeer() {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+
+  int socket() const { return near_.get(); }
+
+ private:
+  static net::Descriptor Bound(int type, sockaddr_in& address) {
+    net::Descriptor made(::socket(AF_INET, type, 0));
+    const int on = 1;
+    if (type == SOCK_STREAM) setsockopt(made.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    address = {AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    socklen_t size = sizeof address;
+    bench::Require(
+        bind(made.get(), generic, size) == 0 && getsockname(made.get(), generic, &size) == 0,
+        "a bare socket");
+    return made;
+  }
+  static void ConnectTo(const net::Descriptor& from, const sockaddr_in& to) {
+    bench::Require(connect(from.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0,
+                   "a bare connection");
+  }
+
+  net::Descriptor near_;
+  pid_t child_;
+};
+
+void Give(int socket, size_t size) {
+  static const Packet packet{};
+  if (send(socket, packet.data(), size, 0) < 0) _exit(1);
+}
+
+const Packet& Take(int socket, size_t size) {
+  static Packet packet;
+  if (recv(socket, packet.data(), size, MSG_WAITALL) <= 0) _exit(1);
+  return packet;
+}
+
+double BareEcho(int type) {
+  const BarePeer peer(type, [](int socket) {
+    Take(socket, kThroughDx);
+    Give(socket, kThroughDx);
+  });
+  return bench::MedianSeconds(kCalls, [&] {
+    Give(peer.socket(), kThroughDx);
+    Take(peer.socket(), kThroughDx);
+  });
+}
+
+double BareUpload(int type) {
+  const TestPc pc;
+  const net::Descriptor file(creat(pc.Host("UPLOAD").c_str(), S_IRUSR | S_IWUSR));
+  constexpr size_t kPackets = kUploadSize / kPacketDataSize;
+  const size_t window = type == SOCK_DGRAM ? kBareWindow : kPackets;
+  const BarePeer peer(type, [&](int socket) {
+    for (size_t i = 0; i < window; ++i) {
+      if (write(file.get(), Take(socket, sizeof(Packet)).data(), kPacketDataSize) < 0) _exit(1);
+    }
+    Give(socket, kThroughDx);
+  });
+  return bench::MedianSeconds(kUploads, [&] {
+    for (size_t sent = 1; sent <= kPackets; ++sent) {
+      Give(peer.socket(), sizeof(Packet));
+      if (sent % window == 0) Take(peer.socket(), kThroughDx);
+    }
+  });
+}
+
+// The median time of `work`, for a user who is logged in to a fresh server.
+double Served(const Server& server, int runs,
+              const std::function<bool(workstation::Client&)>& work) {
+  const TestPc pc;
+  pc.InstallServer();
+  ServerProcess process(pc, server.program);
+  bench::Require(process.WaitUntilReady(), "the server's start");
+  const workstation::Connected connected = workstation::Connect(server.network, "");
+  bench::Require(connected.link != nullptr, connected.error);
+  workstation::Client client(*connected.link);
+  client.Login({"ANNA"});
+  bench::Require(client.slot() != 0, "the login");
+
+  bool all_done = true;
+  const double seconds = bench::MedianSeconds(runs, [&] { all_done &= work(client); });
+  bench::Require(all_done, "the server's answers");
+  return seconds;
+}
+
+bool Answers(workstation::Client& client) { return client.Mailbox() == 1; }
+
+}  // namespace
+
+BENCH_ROW(CallRoundTrip) {
+  for (const Server& server : {kSpx, kNetBios, kVines}) {
+    bench::Report({std::string("a CAS call's round trip, ") + server.name,
+                   Served(server, kCalls, Answers) * 1e6, BareEcho(server.socket_type) * 1e6, "us",
+                   "a bare echo", 1.5});
+  }
+}
+
+BENCH_ROW(Upload) {
+  const std::string contents(kUploadSize, 'x');
+  // The call behind it returns only when every packet has been written.
+  const auto upload = [&](workstation::Client& client) {
+    return client.NewEvent() != 0 && client.Upload(contents) == kDone && Answers(client);
+  };
+  for (const Server& server : {kSpx, kNetBios}) {
+    bench::Report({std::string("a 10 MB upload, ") + server.name,
+                   Served(server, kUploads, upload) * 1e3, BareUpload(server.socket_type) * 1e3,
+                   "ms", "a bare socket into a file", 2});
+  }
+}
