@@ -146,6 +146,7 @@ void OpenDisplay() {
 
   screen = StartCurses();
   if (!screen) return terminal::Release();
+  raw();          // starting curses let Ctrl-C be a signal again
   typeahead(-1);  // the keyboard reads standard input itself
   DefineColours();
   terminal::SetLastWords(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
