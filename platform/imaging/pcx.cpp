@@ -13,18 +13,35 @@ constexpr uint16_t kVerticalDpi = 200;
 // Runs of no bytes are legal, but a row made of them would never end.
 constexpr int kMaxEmptyRuns = 1024;
 
-// How many bytes from `from` on, and before `end`, equal the first.
-size_t RunLength(const uint8_t* from, const uint8_t* end) {
+constexpr size_t kWordBits = 64;
+
+// A bit for each of the row's first 64 bytes that ends a run, the first byte's lowest.
+uint64_t RunEnds(ConstBytes row) {
   static_assert(std::endian::native == std::endian::little);
-  const uint64_t pattern = *from * 0x0101010101010101u;
-  const uint8_t* at = from + 1;
-  for (; end - at >= 8; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    if (word != pattern) return at - from + std::countr_zero(word ^ pattern) / 8;
+  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+  constexpr uint64_t kGatherTopBits = 0x0002040810204081;  // into the top byte of a product
+  uint64_t ends = 0;
+  size_t i = 0;
+  for (; i < kWordBits && i + 8 < row.size(); i += 8) {
+    uint64_t bytes, next_bytes;
+    std::memcpy(&bytes, &row[i], 8);
+    std::memcpy(&next_bytes, &row[i + 1], 8);
+    const uint64_t differences = bytes ^ next_bytes;
+    const uint64_t differing = (((differences & kLowBits) + kLowBits) | differences) & ~kLowBits;
+    ends |= (differing * kGatherTopBits >> 56) << i;
   }
-  while (at < end && *at == *from) ++at;
-  return at - from;
+  for (; i < std::min(kWordBits, row.size()); ++i) {
+    ends |= uint64_t{i + 1 == row.size() || row[i] != row[i + 1]} << i;
+  }
+  return ends;
+}
+
+// Returns where the next run goes.
+uint8_t* PutRun(uint8_t* to, size_t count, uint8_t value) {
+  *to = kPcxRunMark | count;
+  to += (count > 1) | (value >= kPcxRunMark);
+  *to = value;
+  return to + 1;
 }
 
 // Unpacks whole runs for as long as neither buffer is near its end, and shortens both by what it
@@ -71,13 +88,15 @@ void PackPcxRow(ConstBytes row, std::vector<uint8_t>& out) {
   const size_t before = out.size();
   out.resize(before + 2 * row.size());
   uint8_t* to = out.data() + before;
-  for (const uint8_t *from = row.data(), *end = from + row.size(); from < end;) {
-    const uint8_t value = *from;
-    const size_t count = std::min<size_t>(RunLength(from, end), kPcxMaxRun);
-    *to = kPcxRunMark | count;
-    to += (count > 1) | (value >= kPcxRunMark);
-    *to++ = value;
-    from += count;
+  size_t start = 0;
+  for (size_t base = 0; base < row.size(); base += kWordBits) {
+    for (uint64_t ends = RunEnds(row.subspan(base)); ends != 0; ends &= ends - 1) {
+      const size_t end = base + std::countr_zero(ends) + 1;
+      const uint8_t value = row[start];
+      for (; end - start > kPcxMaxRun; start += kPcxMaxRun) to = PutRun(to, kPcxMaxRun, value);
+      to = PutRun(to, end - start, value);
+      start = end;
+    }
   }
   out.resize(to - out.data());
 }

@@ -43,10 +43,10 @@ constexpr std::string_view kLayoutCharacters = "\t\n\f\r";
 
 // ---- Images
 
-// Nothing when the event has no image.
+// Nothing when the event has no image, whatever name its header gives.
 std::optional<std::string> CoverImagePath(EventId e, std::string_view name) {
   if (NamesLibraryFile(name)) return FindLibraryFile(name, UserRights(EvOwner[e]));
-  if (name.empty() && !dos::Exists(ImageName(e))) return std::nullopt;
+  if (!dos::Exists(ImageName(e))) return std::nullopt;
   return ImageName(e);
 }
 

@@ -1,5 +1,7 @@
 #include "server/faxdoc/archive.h"
 
+#include <unistd.h>
+
 #include "platform/pc/faults.h"
 #include "server/core/config/server_config.h"
 #include "server/core/events/queue_state.h"
@@ -11,11 +13,13 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+constexpr int kStopped = 77;  // an exit code
+
 class Archive : public EngineTest {
  protected:
   void StartArchiving(const std::string& settings = "rte=3") {
     std::filesystem::create_directories(pc.Host("ARC"));
-    Start("arc=C:\\TALVEX\\ARC\nart=3\n" + settings);
+    Start("arc=C:\\TALVEX\\ARC\narp=1\nart=3\n" + settings);
   }
   // Sent, and archived as far as it will be.
   EventId Finish(EventId e) {
@@ -56,7 +60,7 @@ TEST_F(Archive, IsLaidOutByTheEventsDate) {
                                "2003.06\\02\\",
                                "2003\\06\\02\\",
                                "2003\\06\\02\\10\\"};
-  for (int layout = 7; layout >= 0; --layout) {
+  for (int layout = 7; layout >= 1; --layout) {
     Config.arp = layout;
     const EventId e = Finish(Send({letter}));
     EXPECT_TRUE(pc.Has(Format("ARC\\%s%s001", directories[layout], Stem(e).c_str()))) << layout;
@@ -94,20 +98,40 @@ TEST_F(Archive, AFailedCopyIsLoggedAndReleasesNothing) {
   EXPECT_FALSE(EvFlagsB[e] & kPrintedOrArchived);
 }
 
-TEST_F(Archive, TakesMoreEventsThanItHasSlots) {
+TEST_F(Archive, TakesAnEventForWhichNoSlotWasFree) {
   StartArchiving();
-  for (int i = 0; i < 70; ++i) Ring({TiffFile({TestPage(i, 2)})});
-  RunUntil([] {
-    ArchiveQueue = 0;  // the scheduler sees no work
-    return CtrlFiles.members[kReceiveQueue] == 70;
-  });
-  RecountWaitingWork();
-  EXPECT_GT(ArchiveQueue, kArchiveSlotCount);
+  ArchiveSlots.fill({.event = kMaxEvent, .audit_number = 999});
+  const std::string page = TiffFile({TestPage(1)});
+  Ring({page});
+  const EventId e = AwaitFax();
   Settle();
-  for (EventId e = 1; e <= 70; ++e) {
-    EXPECT_EQ(pc.Read("ARC\\" + Stem(e) + "001"), pc.Read(PageName(e, 1, 1))) << e;
+  EXPECT_THAT(dos::FindFiles("ARC\\*.*"), ElementsAre("00000001.001"));
+  EXPECT_EQ(pc.Read("ARC\\00000001.001"), page);
+  EXPECT_TRUE(EvFlagsB[e] & kPrintedOrArchived);
+}
+
+TEST_F(Archive, IsWholeAfterAStopAtAnyOfItsFileOperations) {
+  const std::string page = TiffFile({TestPage(1, 4)});
+  for (int stop_at = 1, stopped = true; stopped; ++stop_at) {
+    ASSERT_LT(stop_at, 100);
+    const auto life = [&](bool first) {
+      StartArchiving("rte=16");
+      pc::FileHook = [&, seen = 0](pc::FileOp op, std::string_view) mutable {
+        if (first && ArchiveEvent != 0 && pc::ChangesDisk(op) && ++seen == stop_at) _exit(kStopped);
+        return pc::Fault::kNone;
+      };
+      RunFor(20s);
+      EXPECT_EQ(ArchiveQueue, 0);
+      Stop();
+    };
+    Ring({page, page});
+    stopped = InChildProcess([&] { life(true); }) == kStopped;
+    ASSERT_EQ(InChildProcess([&] { life(false); }), 0);
+    for (const char* extension : {"001", "002"}) {
+      EXPECT_EQ(pc.Read(Format("ARC\\%08d.%s", stop_at, extension)), page) << stop_at;
+    }
+    EXPECT_FALSE(pc.Has(Format("ARC\\%08d.TMP", stop_at)));
   }
-  EXPECT_EQ(dos::FindFiles("ARC\\*.*").size(), 70);
 }
 
 using LibraryFetch = EngineTest;

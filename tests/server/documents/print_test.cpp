@@ -89,6 +89,42 @@ TEST_F(Printing, APageThatIsALittleTooLongIsSqueezedAndALongerOneRunsOver) {
   }
 }
 
+// The smallest rectangle that holds all ink between these rows.
+PixelRect InkedArea(const Bitmap& page, int top, int bottom) {
+  PixelRect area = {page.width(), bottom, 0, top};
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < page.width(); ++x) {
+      if (!page.Get(x, y)) continue;
+      area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1), y + 1};
+    }
+  }
+  return area;
+}
+
+TEST_F(Printing, WhatEachPrinterIsSentShowsTheFaxWhenItIsFaxedAgain) {
+  Start();
+  Bitmap page(1728, 1900);
+  page.Fill({200, 100, 1400, 400});
+  page.Fill({300, 200, 1300, 300}, false);
+  page.Fill({600, 1500, 900, 1800});
+  for (int type = 1; type <= 6; ++type) {
+    SCOPED_TRACE(type);
+    const std::string sent = Print(DcxFile({page, page}), type);
+    ASSERT_EQ(RunUntilEnded(Send({{FileType::kPcl, sent}})), kStatusCompleted) << LogText();
+    const std::vector<Bitmap> sheets = PagesOnTheLine();
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0], sheets[1]);
+
+    // Both resolutions print 200 rows to the inch, and narrow 200 pixels to the inch by 15/16.
+    const double across = kFaxXDpi / 200.0 * 15 / 16, down = kFaxFineYDpi / 200.0;
+    const PixelRect frame = InkedArea(sheets[0], 0, 1000), block = InkedArea(sheets[0], 1000, 2100);
+    EXPECT_NEAR(frame.right - frame.left, 1200 * across, 5);
+    EXPECT_NEAR(block.left - frame.left, 400 * across, 5);
+    EXPECT_NEAR(block.bottom - frame.top, 1700 * down, 5);
+    EXPECT_NEAR(CountInk(sheets[0]) / (CountInk(page) * across * down), 1, 0.03);
+  }
+}
+
 TEST_F(Printing, AFaxOfManyPagesIsOneWholeJob) {
   Start();
   const std::string sent = Print(DcxFile(std::vector(150, Bitmap(1728, 4))), 5);
