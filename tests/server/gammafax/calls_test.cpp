@@ -1,0 +1,291 @@
+// Calls through the whole server: how each way of ending reaches the event.
+#include <gmock/gmock.h>
+
+#include "platform/gfax/driver.h"
+#include "platform/pc/host.h"
+#include "server/core/config/server_config.h"
+#include "server/core/events/event_tables.h"
+#include "server/core/files/control_cache.h"
+#include "server/faxdoc/boards/board.h"
+#include "server/faxdoc/boards/board_startup.h"
+#include "server/faxdoc/gammafax/gfax_queue.h"
+#include "tests/server/support/test_server.h"
+#include "tests/support/fax_images.h"
+#include "tests/support/telephone_line.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using workstation::Fax;
+
+constexpr char kQueue[] = "C:\\GFAX\\GFAX.$QU";
+constexpr char kOneBoard[] = "brn=GFAX1.01\n";
+
+class Calling : public ServerTest {
+ protected:
+  static Fax Text(const std::string& number = "555", const std::string& text = "Hello") {
+    return {.destination = number, .attachments = {{.contents = text}}};
+  }
+  static void SetPageTime(const char* milliseconds) {
+    setenv("TALVEX_PAGE_MS", milliseconds, 1);
+    pc::Boot();
+  }
+  static size_t Count(gfax::List list) { return gfax::QueueFile(kQueue).Records(list).size(); }
+  static void Plant(gfax::List list, const GFaxQueueRecord& record) {
+    ASSERT_EQ(gfax::QueueFile(kQueue).Append(list, record), gfax::kQueueOk);
+  }
+
+  void Script(std::string_view lines) { WriteHostFile(Line("555") / "answer", lines); }
+  bool Logged(const char* text) const { return LogText().find(text) != std::string::npos; }
+  int RunUntilOnBoard(EventId e) {
+    EXPECT_TRUE(RunUntil([e] { return OnBoard(e); })) << LogText();
+    return EventBoard(e);
+  }
+};
+
+TEST_F(Calling, ACoverPageAndEveryKindOfAttachmentArriveInOrder) {
+  Start("csi=HEAD OFFICE");
+  const std::string number = "0044 (20) 7946 0000,,1234567890";  // too long for the record
+  const EventId e = Login("ANN").Submit(
+      {.destination = number,
+       .attachments = {{FileType::kDcx, DcxFile({TestPage(1), TestPage(2)}), "A.DCX"},
+                       {FileType::kPcx, PcxFile(TestPage(3)), "C:\\X\\B -VR1"},
+                       {FileType::kTiff, TiffFile({TestPage(4)}), "0001H001.001"},
+                       {FileType::kText, "one\ftwo", "A.TXT"}},
+       .transfer_type = TransferType::kNormalFax,
+       .cover_page = true,
+       .to_name = "BOB"});
+  ASSERT_EQ(RunUntilEnded(e), 0) << LogText();
+
+  const std::filesystem::path call = Calls("004420794600001234567890").at(0);
+  EXPECT_EQ(ReadHostFile(call / "call.txt"), "kind=fax\ncsid=HEAD OFFICE\naddressee=BOB\n");
+  const auto is_text = testing::AllOf(testing::Property(&Bitmap::height, 1078),
+                                      testing::ResultOf(CountInk, testing::Gt(100)));
+  EXPECT_THAT(CallPages(call), ElementsAre(is_text, TestPage(1), TestPage(2), TestPage(3),
+                                           TestPage(4), is_text, is_text));
+  const ControlFile header = *ReadHeader(e);
+  EXPECT_EQ(header.pages_sent, 7u);
+  EXPECT_EQ(header.files_sent, 4);
+  EXPECT_EQ(header.connect_seconds, 2);
+  EXPECT_EQ(header.speed, 14400);
+  EXPECT_EQ(header.destination.view(), number);
+  RunFor(2s);
+  EXPECT_EQ(Count(gfax::kSentList), 0u);
+}
+
+TEST_F(Calling, ANumberNeverNamesAFile) {
+  pc.Write("SECRET", "4711");
+  Start();
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text("!@SECRET"))), -0x40A);
+  Config.pok += "@SECRT";
+  EXPECT_EQ(RunUntilEnded(Login("BOB").Submit(Text("@SECRET"))), -0x40A);
+  EXPECT_THAT(Calls("4711"), IsEmpty());
+}
+
+TEST_F(Calling, EachAnswerEndsOrRetriesTheSend) {
+  Start("ret=1,1");
+  TestUser& ann = Login("ANN");
+  struct Case {
+    const char* script;
+    int status, result, minutes;
+  };
+  const Case cases[] = {
+      {"busy\nno-answer\n", 0, 0, 2},
+      {"broken\n", 0, 0, 1},
+      {"hang\n", 0, 0, 3},
+      {"busy\nbusy\nno-answer\n", -0x402, 3602, 2},
+      {"hang\nhang\nhang\n", -1123, 0, 8},
+      {"voice\n", -0x401, 3604, 0},
+      {"code 4711\n", -0x45E, 4711, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Script(c.script);
+    const size_t calls_before = Calls("555").size();
+    const pc::Instant start = pc::Now();
+    const EventId e = ann.Submit(Text());
+    EXPECT_EQ(RunUntilEnded(e, 10min), c.status);
+    EXPECT_EQ(std::chrono::floor<std::chrono::minutes>(pc::Now() - start).count(), c.minutes);
+    EXPECT_EQ(ReadHeader(e)->board_result, c.result);
+    EXPECT_EQ(Calls("555").size() - calls_before, c.status == 0);
+    EXPECT_EQ(ReadHostFile(Line("555") / "answer"), "");
+  }
+  EXPECT_THAT(LogText(), HasSubstr("Unknown Gamma error=4711"));
+}
+
+TEST_F(Calling, ProgressIsShownUntilTheSenderAborts) {
+  SetPageTime("10000");
+  Start();
+  TestUser& ann = Login("ANN");
+  const EventId e = ann.Submit(Text("555", "1\f2\f3\f4"));
+  const int board = RunUntilOnBoard(e);
+  RunFor(25s);
+  BoardStatusBlock block;
+  ASSERT_TRUE(BoardStatus(board, BytesOf(block)));
+  EXPECT_EQ(block.header.status, kStatusSending);
+  EXPECT_EQ(block.header.pages_sent, 2u);
+  EXPECT_NEAR(block.header.connect_seconds, 25, 1);
+
+  EXPECT_EQ(ann.Call(Cas::kAbort).ax, 0);
+  EXPECT_EQ(RunUntilEnded(e, 3s), kStatusAborted);
+  EXPECT_THAT(ann.List(kLogQueue, kFindFailed), ElementsAre(e));
+  EXPECT_THAT(NamesIn(Line("555")), IsEmpty());
+}
+
+TEST_F(Calling, AnOutcomeFromBeforeARestartIsNotTakenForALaterOne) {
+  Script("voice\n");
+  const auto until_reported = [&] {
+    Start(kOneBoard);
+    RunUntilOnBoard(Login("ANN").Submit(Text()));
+    gfax::Run(1s);
+    ASSERT_EQ(Count(gfax::kSentList), 1u);
+  };
+  ASSERT_EQ(InChildProcess(until_reported), 0);
+  GFaxQueueRecord stale = gfax::QueueFile(kQueue).Records(gfax::kSentList).at(0);
+  stale.result = gfax::kCallDone;
+
+  Script("hang\n");
+  Start("ret=");
+  RunUntilOnBoard(1);
+  Plant(gfax::kSentList, stale);
+  EXPECT_EQ(RunUntilEnded(1), -1123);
+  EXPECT_THAT(LogText(), HasSubstr("Sent event id mismatch brd='GFAX1.01' zor=1 -- deleting"));
+  EXPECT_EQ(Count(gfax::kSentList), 0u);
+}
+
+TEST_F(Calling, AnOutcomeBehindOtherRecordsIsWaitedFor) {
+  Start(kOneBoard);
+  GFaxQueueRecord stray = gfax::NewRecord();
+  for (int i = 0; i < 150; ++i) Plant(gfax::kSentList, stray);
+  stray.event = "7";
+  stray.modem_id = "ELSEWHERE";
+  Plant(gfax::kSentList, stray);
+  Plant(gfax::kReceivedList, stray);
+
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text()), 4min), 0);
+  EXPECT_EQ(Calls("555").size(), 1u);
+  EXPECT_TRUE(Logged("Sent event id = 0 -- deleting") && Logged("Unknown MODEM_ID=ELSEWHERE"));
+  EXPECT_EQ(Count(gfax::kReceivedList), 0u);
+}
+
+TEST_F(Calling, AnExtraPageIsKeptOrDeletedAndAMissingOneIsOwnedUpTo) {
+  Start();
+  TestUser& ann = Login("ANN");
+  GFaxQueueRecord call = gfax::NewRecord();
+  call.type = gfax::kReceivedRecord;
+  call.channel = 1;
+  call.received.path = "C:\\GFAX\\F09.TIF";
+  struct Case {
+    int kup, announced, kept, status;
+  };
+  for (const Case& c : {Case{1, 2, 3, 0}, {2, 2, 2, 0}, {1, 4, 3, kStatusFileMissing}}) {
+    int seed = 0;
+    for (const char* name : {"C:\\GFAX\\F09.TIF", "C:\\GFAX\\F10.TIF", "C:\\GFAX\\F11.TIF"}) {
+      pc.Write(name, TiffFile({TestPage(++seed)}));
+    }
+    Config.kup = c.kup;
+    call.pages_received = c.announced;
+    call.ticket = gfax::NewTicket();
+    Plant(gfax::kReceivedList, call);
+    RunFor(5s);
+    const EventId e = ann.List(kReceiveQueue).back();
+    EXPECT_EQ(std::ssize(DcxPages(ann.ReadFile(e, 1).value())), c.kept);
+    EXPECT_EQ(ReadHeader(e)->status, c.status);
+    EXPECT_THAT(NamesIn(pc.Host("C:\\GFAX")), Not(testing::Contains(testing::EndsWith(".TIF"))));
+  }
+}
+
+TEST_F(Calling, ADeadBoardIsResetAndItsSendRepeated) {
+  pc.Write("C:\\GFAX\\GFAX.$DC",
+           "# INIT 1\r\ngfxecm 1 1\r\nINIT 2\r\nNOSUCH 1\r\nINIT 1\r\nGFXW 1 0x10 010\r\nLOAD 1 A.BIN\r\n");
+  Start(std::string(kOneBoard) + "ret=1\ndeb=1");
+  const EventId e = Login("ANN").Submit(Text());
+  gfax::KillChannel(RunUntilOnBoard(e));
+  PlaceCall(Line("101"), "meanwhile", "", {TiffFile({TestPage(1)})});
+  RunFor(1min);
+  EXPECT_EQ(Calls("101").size(), 1u);
+
+  EXPECT_EQ(RunUntilEnded(e), 0);
+  EXPECT_EQ(Calls("555").size(), 1u);
+  EXPECT_THAT(Calls("101"), IsEmpty());
+  const std::string log = LogText();
+  size_t place = 0;
+  for (const char* line :
+       {"Reset request : board 1 : suspending transmission", "Reset : board 1", "preceeds INIT",
+        "not supported", "INIT : 0 : 0 : []", "result : 0 : 0", "GFXW : 16 : 8 : [0x10]",
+        "result : 0 : 0", "LOAD : 0 : 0 : [A.BIN]", "Reset request processed"}) {
+    place = log.find(line, place);
+    ASSERT_NE(place, log.npos) << line << log;
+  }
+}
+
+TEST_F(Calling, AResetThatFindsNoQuietMomentDisablesItsBoard) {
+  SetPageTime("3600000");
+  Start();
+  TestUser& ann = Login("ANN");
+  const int busy = RunUntilOnBoard(ann.Submit(Text()));
+  const int dead = 3 - busy;
+  gfax::KillChannel(dead);
+  RunFor(29min);
+  EXPECT_TRUE(BoardSuspended(busy));
+  EXPECT_FALSE(Logged("disabling"));
+  RunFor(2min);
+  EXPECT_TRUE(Logged(dead == 1 ? "disabling board 1" : "disabling board 2"));
+
+  ann.Call(Cas::kAbort);
+  RunFor(10s);
+  EXPECT_FALSE(BoardSuspended(busy));
+  EXPECT_TRUE(BoardSuspended(dead));
+}
+
+using BoardStart = Calling;
+
+TEST_F(BoardStart, EachFailureHasItsExitCode) {
+  const auto stuck_send = [] {
+    ASSERT_TRUE(GFaxInstalled());
+    GFaxQueueRecord record = gfax::NewRecord();
+    record.flags = gfax::kRecordInUse;
+    Plant(gfax::kPendingList, record);
+  };
+  const std::tuple<int, const char*, std::function<void()>> cases[] = {
+      {1, "", [] { unsetenv("GFAX"); }},
+      {1, "", [] { setenv("GFAX", "C:\\TALVEX", 1); }},
+      {62, "gfk=200", [] {}},
+      {63, "gfq=other.$qu", [] {}},
+      {67, "", stuck_send},
+      {60, "", [] { setenv("TALVEX_NUMBERS", "7", 1), pc::Boot(); }},
+      {59, "", [] { gfax::SetPipeFault(gfax::PipeFault::kStaysBusy); }},
+      {65, "", [] { GFaxInstalled(), gfax::KillChannel(2); }},
+  };
+  for (const auto& [code, settings, spoil] : cases) {
+    TestServer server;
+    EXPECT_EQ(InChildProcess([&] { spoil(), server.Start(settings); }), code);
+    if (code == 1) continue;
+    EXPECT_EQ(InChildProcess([&] { spoil(), server.Start("", {"/override"}); }), 0) << code;
+  }
+}
+
+TEST_F(BoardStart, ClearsWhatTheLastRunLeftAndAnswersAsConfigured) {
+  gfax::ClearLock(kQueue);
+  Plant(gfax::kPendingList, gfax::NewRecord());
+  std::filesystem::rename(pc.Host("C:\\GFAX\\GFAX.$ON"), pc.Host("C:\\GFAX\\GFAX.$OF"));
+  for (const char* number : {"101", "102", "103"}) {
+    PlaceCall(Line(number), "call", "", {TiffFile({TestPage(1)})});
+  }
+  Start("brb=1,2\nans=1\ncsi=HEAD OFFICE");
+  RunFor(5s);
+  EXPECT_EQ(Count(gfax::kPendingList), 0u);
+  EXPECT_EQ(Calls("101").size() + Calls("103").size(), 2u);
+  EXPECT_THAT(Calls("102"), IsEmpty());
+
+  const workstation::Answer answer = Login("ANN").Call(Cas::kExternalData);
+  const std::string_view block = AsText(BytesOf<RequestPacket>(answer)).substr(10);
+  EXPECT_THAT(block, testing::StartsWith("\1\1C:\\TALVEX\\"));
+  EXPECT_THAT(block.substr(70), testing::StartsWith("DEFAULT.PB"));
+  EXPECT_THAT(block.substr(128), testing::StartsWith("HEAD OFFICE"));
+}
+
+}  // namespace
