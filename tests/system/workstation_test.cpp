@@ -22,7 +22,8 @@ struct Flavour {
 
 class OverTheNetwork : public testing::TestWithParam<Flavour> {
  protected:
-  OverTheNetwork() { pc.InstallServer("zzz=1"); }
+  // Boards take turns by the second, so a message goes soonest with one.
+  OverTheNetwork() { pc.InstallServer("zzz=1\nbrd=203\nbrb=3\nbrn=GFAX1.01"); }
 
   void StartServer() {
     server.emplace(pc, GetParam().program);

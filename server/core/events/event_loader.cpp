@@ -125,6 +125,11 @@ void TypeByHeader(EventId e, const ControlFile& header) {
     EvType[e] = NamesMailbox(header.destination.view()) ? kEvMessageTask : kEvTask;
   } else if (WasReceived(header)) {
     TypeAsReception(e, header);
+    if (EvFlagsC[e] & kLeftLogQueue) {
+      EvType[e] &= ~kEvLogged;
+    } else if (EvFlagsC[e] & kLeftReceiveQueue) {
+      EvType[e] &= ~kEvReceived;
+    }
     if (header.event_type == CasEventType::kReceive) SetEventBoard(e, ReceivingBoard(header));
   } else if (header.status < 0 || header.status == kStatusAborted) {
     EvType[e] = kEvLogged | kEvFailed;

@@ -37,7 +37,10 @@ inline constexpr uint8_t kPrintedOrArchived = 0x80;
 
 // EvFlagsC
 inline constexpr uint8_t kCoverWanted = 0x01;
-inline constexpr uint8_t kLocked = 0x04;   // against deletion
+inline constexpr uint8_t kLocked = 0x04;  // against deletion
+// A reception that was deleted from one of its two queues; its header does not show that.
+inline constexpr uint8_t kLeftReceiveQueue = 0x08;
+inline constexpr uint8_t kLeftLogQueue = 0x10;
 inline constexpr uint8_t kBoard32 = 0x80;  // the one board that kBoardMask has no room for
 
 // EvChain: one of these, or the number of the master whose files the event shares.

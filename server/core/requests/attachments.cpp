@@ -4,7 +4,9 @@
 
 #include "platform/imaging/pcx.h"
 #include "platform/pc/file.h"
+#include "server/core/files/control_cache.h"
 #include "server/core/files/file_layer.h"
+#include "server/core/files/names.h"
 
 namespace {
 
@@ -14,6 +16,19 @@ constexpr std::string_view kPclJobStart = "\033%-12345X";
 constexpr int kMostPagesCounted = 1000;
 
 }  // namespace
+
+bool HasAttachment(EventId e, int n) {
+  return n <= kMaxAttachments && dos::IsFile(AttachName(e, n));
+}
+
+bool HasEveryAttachment(EventId e) {
+  const auto header = ReadHeader(e);
+  if (!header) return false;
+  for (int n = 1; n <= header->ftr_count; ++n) {
+    if (!HasAttachment(e, n)) return false;
+  }
+  return true;
+}
 
 FileType SniffFileType(std::string_view path) {
   const TrackedFile file(TrackedOpen(path, dos::kRead));

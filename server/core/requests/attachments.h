@@ -1,10 +1,14 @@
-// What the server reads out of an attachment file: its type and its number of pages.
+// What the server finds out about an attachment file: whether it is there, its type, its pages.
 #pragma once
 
 #include <string_view>
 
 #include "platform/pc/dos.h"
 #include "server/core/events/control_file.h"
+#include "server/core/server_limits.h"
+
+bool HasAttachment(EventId e, int n);
+bool HasEveryAttachment(EventId e);
 
 // By its first bytes. Whatever is unknown or unreadable is text.
 FileType SniffFileType(std::string_view path);

@@ -7,6 +7,7 @@
 #include "server/core/files/names.h"
 #include "server/core/log.h"
 #include "server/core/requests/access.h"
+#include "server/core/requests/attachments.h"
 #include "server/core/requests/cas_calls.h"
 #include "server/core/requests/gateway.h"
 
@@ -48,19 +49,6 @@ uint16_t OpenAttachmentOrPage(const SessionRec& session, EventId e, uint16_t fil
   const uint16_t handle = OpenForReading(session, path, packet);
   if (handle != 0) SetFtrStatus(e, file, FtrStatus::kOpened);
   return handle;
-}
-
-bool HasAttachment(EventId e, int n) {
-  return n <= kMaxAttachments && dos::IsFile(AttachName(e, n));
-}
-
-bool HasEveryAttachment(EventId e) {
-  const auto header = ReadHeader(e);
-  if (!header) return false;
-  for (int n = 1; n <= header->ftr_count; ++n) {
-    if (!HasAttachment(e, n)) return false;
-  }
-  return true;
 }
 
 }  // namespace

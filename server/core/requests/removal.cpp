@@ -1,6 +1,8 @@
 #include "server/core/engines.h"
+#include "server/core/events/chains.h"
 #include "server/core/events/event_store.h"
 #include "server/core/events/queue_index.h"
+#include "server/core/events/queue_state.h"
 #include "server/core/files/control_cache.h"
 #include "server/core/files/file_layer.h"
 #include "server/core/files/names.h"
@@ -18,6 +20,9 @@ Result LeaveOneQueue(EventId e, uint8_t queue) {
   UnindexEvent(e);
   EvType[e] &= ~(queue == kLogQueue ? kEvLogged : kEvReceived);
   IndexEvent(e);
+  EvFlagsC[e] |= queue == kLogQueue ? kLeftLogQueue : kLeftReceiveQueue;
+  MarkDirty(kDirtyFlags);
+  FlushQueue();
   return kDone;
 }
 
@@ -27,7 +32,8 @@ Result DeleteAttachment(EventId e, int n, FtrStatus status) {
   const auto header = ReadHeader(e);
   const auto ftr = header && n <= header->ftr_count ? ReadFtr(e, *header, n) : std::nullopt;
   if (!ftr) return kDenied;
-  if (EvChain[e] == kNotChained && !UnlinkFile(AttachName(e, n))) return kDenied;
+  const bool shared = IsChainSlave(e) || !ChainSlaves(e).empty();
+  if (!shared && !UnlinkFile(AttachName(e, n))) return kDenied;
 
   const bool counted = ftr->status != FtrStatus::kMoved && ftr->status != FtrStatus::kDeleted;
   if (counted && IsReception(*header)) CountDown(ReceivedAttachments);

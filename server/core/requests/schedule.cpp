@@ -38,13 +38,16 @@ Result MoveTask(const SessionRec& session, EventId e, uint16_t date, uint16_t ti
   return header ? PlaceTask(session, e, *header, date, time) : kNoSuchEvent;
 }
 
+// A poll that failed may go again; what a poll brought in may not.
+bool CameIn(EventId e, const ControlFile& header) {
+  return InReceiveQueue(e) || (EvFlagsC[e] & kLeftReceiveQueue) ||
+         header.event_type == CasEventType::kReceive || header.event_type == CasEventType::kUnknown;
+}
+
 // Brings a finished send back from the log queue.
 Result SendAgain(const SessionRec& session, EventId e, uint16_t date, uint16_t time) {
   const auto header = ReadHeader(e);
-  if (!header || InReceiveQueue(e) || header->event_type == CasEventType::kReceive ||
-      header->event_type == CasEventType::kUnknown) {
-    return kNoSuchEvent;
-  }
+  if (!header || CameIn(e, *header)) return kNoSuchEvent;
   // An event that these tests refused at its commit lies in the log queue too.
   if (const Result refusal = CheckSend(*header)) return refusal;
 

@@ -115,8 +115,10 @@ void CompleteFtr(Draft& draft, int n, FTR& ftr) {
     // The converter supplies both.
     ftr.file_size = 1;
     ftr.page_count = 0;
-  } else if (ftr.page_count == 0) {
-    ftr.page_count = std::min(CountPages(draft.header, ftr, path), int{UINT16_MAX});
+  } else if (ftr.page_count == 0 || work.dcx) {
+    // The page limit rests on this count, so a DCX has at least the pages that are in it.
+    const int counted = std::min(CountPages(draft.header, ftr, path), int{UINT16_MAX});
+    ftr.page_count = std::max<int>(ftr.page_count, counted);
   }
   if (work.dcx) Log("Marking e#%u a#%u for conversion", draft.event, n);
   if (ftr.file_size == 0 && !in_library) ftr.file_size = FileSizeByPath(path);

@@ -12,6 +12,7 @@
 #include "server/core/files/names.h"
 #include "server/core/files/transit.h"
 #include "server/core/log.h"
+#include "server/core/requests/attachments.h"
 #include "server/faxdoc/boards/board.h"
 #include "server/faxdoc/boards/board_startup.h"
 #include "server/faxdoc/boards/dialling.h"
@@ -44,6 +45,7 @@ std::optional<BoardJob> BeginJob(EventId e, int board) {
 
 // Returns the mailbox that the message goes to, or a negative status.
 int16_t AddressMessage(EventId e, std::string_view destination) {
+  if (!HasEveryAttachment(e)) return kStatusFileMissing;
   const std::string_view name = TrimLeft(destination.substr(0, destination.find('}')), "{");
   const MailboxId mailbox = name == "*" ? kPublicMailbox : FindRecipient(name);
   if (!mailbox) {

@@ -193,9 +193,13 @@ TEST_F(Scheduling, AnEventIsQueuedForPrintingOnce) {
 TEST_F(Removal, AReceptionGoesFileByFileAndQueueByQueue) {
   Start();
   TestUser& bob = Login("BOB");
-  const EventId e = Delivered(Login("ANN"), bob, "BOB", {{.contents = "1"}, {.contents = "2"}});
+  TestUser& ann = Login("ANN");
+  const EventId e = Delivered(ann, bob, "BOB", {{.contents = "1"}, {.contents = "2"}});
+  ann.Call(Cas::kDeleteAll, {.dx = kLogQueue});  // her side of it shared the files
   const auto files_held = [&] { return bob.Call(Cas::kQueueStatus, {.dx = 1}).cx.get(); };
-  const auto present = [&](uint16_t n) { return bob.Call(Cas::kAttachmentsPresent, {e, n}).cx.get(); };
+  const auto present = [&](uint16_t n) {
+    return bob.Call(Cas::kAttachmentsPresent, {e, n}).cx.get();
+  };
   EXPECT_EQ(present(0xFFFF), 1);
 
   const uint16_t handle = bob.Call(Cas::kOpenFile, {e, 0, 1}).bx;
@@ -215,6 +219,20 @@ TEST_F(Removal, AReceptionGoesFileByFileAndQueueByQueue) {
   EXPECT_EQ(bob.ReadFile(e, 1), "1");
   EXPECT_EQ(bob.Delete(e, kLogQueue), 0);
   EXPECT_THAT(FilesOf(bob.Mailbox()), IsEmpty());
+}
+
+TEST_F(Removal, AReceptionStaysOutOfTheQueueThatItLeft) {
+  const auto earlier_life = [&] {
+    Start();
+    TestUser& ann = Login("ANN");
+    EXPECT_EQ(ann.Delete(Delivered(ann, ann, "ANN"), kReceiveQueue), 0);
+    EXPECT_EQ(ann.Delete(Delivered(ann, ann, "ANN"), kLogQueue), 0);
+  };
+  ASSERT_EQ(InChildProcess(earlier_life), 0);
+  Start();
+  TestUser& ann = Login("ANN");
+  EXPECT_THAT(ann.List(kReceiveQueue), ElementsAre(4));
+  EXPECT_THAT(ann.List(kLogQueue), testing::UnorderedElementsAre(1, 2, 3));
 }
 
 TEST_F(Removal, AWaitingTaskKeepsAllItsFiles) {

@@ -209,31 +209,68 @@ TEST_F(Commits, OfADamagedControlFileLeaveNothingBehind) {
 }
 
 TEST_F(Commits, AreRefusedUnlessEveryWriteSucceeded) {
-  Start("zzz=0");
+  Start("zzz=0\nhrm=0");
   TestUser& ann = Login("ANN");
   const std::string text = Lines(200);
-  int refusals = 0;
-  for (int failing = 1, seen = 1; seen >= failing - 1; ++failing) {
-    seen = 0;
+  for (int failing = 1;; ++failing) {
+    int seen = 0;
     pc::FileHook = [&](pc::FileOp op, std::string_view path) {
-      const bool counts = (op == pc::FileOp::kWrite || op == pc::FileOp::kCommit) &&
-                          (path.find("GRP") != path.npos || path.find("QUEUE") != path.npos);
-      return counts && ++seen == failing ? pc::Fault::kDiskFull : pc::Fault::kNone;
+      const bool counts =
+          (op == pc::FileOp::kWrite && path.find("GRP") != path.npos) || op == pc::FileOp::kCommit;
+      if (!counts || ++seen != failing) return pc::Fault::kNone;
+      return op == pc::FileOp::kWrite ? pc::Fault::kDiskFull : pc::Fault::kIoError;
     };
     const Result result = ann.Submit(Later({{.contents = text}}));
     pc::FileHook = nullptr;
-    if (IsEvent(result)) {
-      EXPECT_EQ(ann.ReadFile(result, 1), text) << failing;
-      EXPECT_EQ(ann.Info(result)->header.total_pages, 4u) << failing;
-      ann.Delete(result, kTaskQueue);
-    } else {
-      EXPECT_EQ(result, 0xF9F0) << failing;
-      ++refusals;
+    if (seen < failing) {
+      EXPECT_GT(failing, 8);
+      EXPECT_EQ(ann.ReadFile(result, 1), text);
+      break;
     }
+    ASSERT_EQ(result, 0xF9F0) << failing;
     EXPECT_EQ(HighestEvent, 0) << failing;
     EXPECT_THAT(FilesOf(ann.Mailbox()), IsEmpty()) << failing;
   }
-  EXPECT_GE(refusals, 8);
+}
+
+TEST_F(Commits, NoPathInAControlFileLeadsToAnotherFile) {
+  Start();
+  TestUser& ann = Login("ANN");
+  TestUser& mallory = Login("MALLORY");
+  const std::string secret = PcxFile(TestPage(9));
+  const EventId victim = Queued(ann, Later({{FileType::kPcx, secret}}));
+  for (const std::string path :
+       {"C:\\TALVEX\\GRP00\\USR00001\\QRX0001H.001", "..\\GRP00\\USR00001\\QRX0001H.001",
+        "*GRP00\\USR00001\\QRX0001H.001"}) {
+    for (const std::string destination : {"777", "{MALLORY}"}) {
+      for (const TransferType type : {TransferType::kFineFax, TransferType::kFile}) {
+        Fax fax{destination, {{FileType::kPcx, "", path}}, type};
+        fax.cover_page = true;
+        const EventId e = mallory.NewEvent();
+        mallory.Upload(MakeControlFile(fax).replace(303, path.size(), path));  // the image path
+        ASSERT_EQ(mallory.Commit(), e);
+        EXPECT_LT(RunUntilEnded(e), 0) << path << " to " << destination;
+      }
+    }
+  }
+  EXPECT_THAT(Calls("777"), IsEmpty());
+  EXPECT_THAT(mallory.List(kReceiveQueue), IsEmpty());
+  EXPECT_EQ(ann.ReadFile(victim, 1), secret);
+}
+
+TEST_F(Commits, AFalsePageCountNeitherCutsTheFaxNorPassesTheLimit) {
+  Start("bfs=3");
+  TestUser& ann = Login("ANN");
+  for (const auto& [pages, status] : {std::pair{3, 0}, {4, -648}}) {
+    const Fax fax{"777", {{FileType::kDcx, DcxFile(std::vector(pages, TestPage(1)))}}};
+    const EventId e = ann.NewEvent();
+    ann.Upload(fax.attachments[0].contents);
+    ann.Upload(WithWord(MakeControlFile(fax), 384 + 13, 1));
+    ASSERT_EQ(ann.Commit(), e);
+    EXPECT_EQ(RunUntilEnded(e), status);
+  }
+  ASSERT_EQ(Calls("777").size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(Calls("777")[0] / "003.tif"));
 }
 
 TEST_F(Commits, OutlastACrashWithTheirPendingWorkAndUploadsDoNot) {
