@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gfax/records.h"
 #include "platform/pc/file.h"
 #include "server/core/config/server_config.h"
 #include "server/core/critical_error.h"
@@ -34,7 +35,7 @@ constexpr uint32_t kLongestMessage = 0xFFFF;
 constexpr size_t kLongestImageName = 223;
 
 // The board driver draws the image whose path stands between two of these.
-constexpr std::string_view kIncludeMark = "@/";
+using gfax::kIncludeMark;
 constexpr std::string_view kOwnImage = "$G";
 constexpr std::string_view kMessageVariable = "$Y";
 
@@ -68,7 +69,8 @@ std::string CoverImageInclude(EventId e, const std::string& path) {
   for (int n = 0; n < kTempImages; ++n) {
     const std::string copy = TempImageName(e, n, "TIF");
     if (dos::Exists(copy)) continue;
-    return (kind == FileType::kTiff ? CopyFile(copy, path) : ConvertImage(copy, path)) ? copy : path;
+    return (kind == FileType::kTiff ? CopyFile(copy, path) : ConvertImage(copy, path)) ? copy
+                                                                                       : path;
   }
   return path;
 }

@@ -27,6 +27,7 @@ constexpr int32_t kLastLookSeconds = 3;  // before the grace runs out
 
 struct Channel {
   uint32_t ticket = 0;  // of the last submission
+  bool aborted = false;
   uint32_t send_start = 0;
   uint32_t last_active = 0;
   uint32_t first_page_counter = 0;
@@ -34,17 +35,22 @@ struct Channel {
 };
 std::array<Channel, kMaxBoards + 1> channels;
 
-uint32_t next_sent_poll = 0;
-uint32_t next_received_poll = 0;
-
 enum class Hand {
   kEmpty,
   kHolding,
   kDoneWith,
   kCallAccepted,  // done with, and the driver's files go too
 };
-Hand hand = Hand::kEmpty;
-GFaxQueueRecord in_hand;
+
+// Each list is read on its own, so that trouble in one does not hold up the other.
+struct ListReader {
+  gfax::List list;
+  uint32_t next_poll = 0;
+  Hand hand = Hand::kEmpty;
+  GFaxQueueRecord record{};
+};
+ListReader sent{gfax::kSentList};
+ListReader received{gfax::kReceivedList};
 
 bool IsBoard(int board) { return board >= 1 && board <= BoardCount; }
 
@@ -68,23 +74,27 @@ bool OutcomeWaits(int board) {
 void GiveUpSend(int board, bool channel_dead) {
   if (ForcedReclaimBoard != 0) return;
   if (OutcomeWaits(board)) {
-    next_sent_poll = 0;
+    sent.next_poll = 0;
     return;
   }
-  if (Boards[board].result >= 0) Boards[board].result = kStatusNoResult;
+  if (Boards[board].result >= 0) {
+    Boards[board].result = channels[board].aborted ? kStatusCancelled : kStatusNoResult;
+  }
   ForcedReclaimBoard = board;
   if (channel_dead) RequestBoardReset(board);
 }
 
 void WatchIdleChannel(int board, bool channel_dead) {
-  const int32_t idle = ServerTime() - channels[board].last_active;
+  uint32_t& last_active = channels[board].last_active;
+  last_active = std::min(last_active, ServerTime());  // the clock may have been put back
+  const int32_t idle = ServerTime() - last_active;
   const bool just_idle = idle >= 1 && idle <= kJustIdleSeconds;
   if (Boards[board].event == 0) {
-    if (just_idle) next_received_poll = 0;
+    if (just_idle) received.next_poll = 0;
   } else if (idle > kSendGraceSeconds) {
     GiveUpSend(board, channel_dead);
   } else if (just_idle || idle > kSendGraceSeconds - kLastLookSeconds) {
-    next_sent_poll = 0;
+    sent.next_poll = 0;
   }
 }
 
@@ -105,39 +115,44 @@ void ShowProgress(const Channel& channel, const GFaxStatusMem& memory, ControlFi
   header.pages_sent = header.files_sent.get();
 }
 
-// Purges the record in hand when that is due, which is then all that this poll does.
-bool PurgeIfDue() {
-  if (hand != Hand::kDoneWith && hand != Hand::kCallAccepted) return false;
-  GFaxPurge();
-  return true;
+void GFaxPurge(ListReader& reader) {
+  const gfax::QueueResult result = GFaxQueueRemove(GFaxQueuePath, reader.record);
+  if (result != gfax::kQueueOk) Log("!GFAX/Purge: stat=%d", result);
+  if (result != gfax::kQueueOk && result != gfax::kRecordMoved) return;
+  if (reader.hand == Hand::kCallAccepted) DeleteCallFiles(reader.record);
+  reader.hand = Hand::kEmpty;
 }
 
-// Takes the list's first record in hand, to be purged unless the caller holds on to it.
-bool ReadHead(gfax::List list, uint32_t& next_poll) {
-  if (BoardCount == 0 || hand != Hand::kEmpty) return false;
+// Takes the list's first record in hand, to be purged unless the caller holds on to it. One that
+// was held and never done with is offered again.
+bool ReadHead(ListReader& reader) {
+  if (reader.hand == Hand::kHolding) reader.hand = Hand::kEmpty;
+  if (reader.hand != Hand::kEmpty) GFaxPurge(reader);
+  if (reader.hand != Hand::kEmpty || BoardCount == 0) return false;
+
   // The wait is never longer than key pol, even when the clock is put back.
   const uint32_t now = ServerTime();
-  if (now < next_poll && next_poll - now <= Config.pol) return false;
-  if (GFaxQueueRead(GFaxQueuePath, in_hand, list) != gfax::kQueueOk) {
-    next_poll = now + Config.pol;
+  if (now < reader.next_poll && reader.next_poll - now <= Config.pol) return false;
+  if (GFaxQueueRead(GFaxQueuePath, reader.record, reader.list) != gfax::kQueueOk) {
+    reader.next_poll = now + Config.pol;
     return false;
   }
-  hand = Hand::kDoneWith;
+  reader.hand = Hand::kDoneWith;
   return true;
 }
 
 // The board that waits for the outcome in hand, or 0.
 int BoardOfOutcome() {
-  const int event = ParseDecimal(in_hand.event.view());
+  const int event = ParseDecimal(sent.record.event.view());
   if (event == 0) {
     Log("!Sent event id = 0 -- deleting");
     return 0;
   }
-  const std::string name = in_hand.modem_id.str();
+  const std::string name = sent.record.modem_id.str();
   bool known = false;
   for (int board = 1; board <= BoardCount; ++board) {
-    if (Config.brn[board].substr(0, sizeof in_hand.modem_id - 1) != name) continue;
-    if (IsOutcomeOfSend(in_hand, board)) return board;
+    if (Config.brn[board].substr(0, sizeof sent.record.modem_id - 1) != name) continue;
+    if (IsOutcomeOfSend(sent.record, board)) return board;
     known = true;
   }
   if (known) {
@@ -160,6 +175,7 @@ int16_t GFaxSubmit(EventId e, int board) {
 
   Boards[board].result = board;
   channels[board].ticket = record->ticket;
+  channels[board].aborted = false;
   channels[board].last_active = ServerTime();
   Log("%sGFax/SUBMIT: brd=%u stat=%u parm=%d", error ? "!" : "", board, error,
       request.result.get());
@@ -177,10 +193,13 @@ int16_t GFaxSubmit(EventId e, int board) {
 }
 
 int16_t GFaxAbort(int board) {
-  if (board == kMessageBoard) return kStatusBoardIdle;
+  if (board < 1 || board > kMaxBoards) return kStatusBoardIdle;
   GFaxRequest request = GFaxMakeRequest(board, gfax::kAbortCall, 0, 1);
   const uint16_t error = GFaxPipeRequest(request);
-  if (error == 0) return 0;
+  if (error == 0) {
+    channels[board].aborted = true;
+    return 0;
+  }
   Log("!GFax/ABORT: %d -> stat=%d res=%d", board, error, request.result.get());
   return kStatusBoardIdle;
 }
@@ -246,76 +265,68 @@ ChannelReading LastChannelReading(int board) { return channels[board].reading; }
 // ---- The driver's lists
 
 int GFaxSentPoll() {
-  if (PurgeIfDue() && hand == Hand::kEmpty) return 0;
   if (ForcedReclaimBoard != 0) return std::exchange(ForcedReclaimBoard, 0);
-  if (!ReadHead(gfax::kSentList, next_sent_poll)) return 0;
+  if (!ReadHead(sent)) return 0;
 
-  if (in_hand.type != gfax::kSendRecord && in_hand.type != gfax::kPolledSendRecord) {
-    Log("!Sent_list: type %d record", in_hand.type.get());
+  if (sent.record.type != gfax::kSendRecord && sent.record.type != gfax::kPolledSendRecord) {
+    Log("!Sent_list: type %d record", sent.record.type.get());
   }
   const int board = BoardOfOutcome();
-  if (board != 0) hand = Hand::kHolding;
+  if (board != 0) sent.hand = Hand::kHolding;
   return board;
 }
 
 void GFaxReClaim(int board, ControlFile& header) {
   if (board == kMessageBoard) return;
   Log("ReClaim b=%d", board);
-  if (hand != Hand::kHolding) {
+  if (sent.hand != Hand::kHolding) {
     header.status = kStatusNoResult;
     return;
   }
-  CopyCallFigures(in_hand, header);
-  header.pages_sent = in_hand.pages_sent.get();
+  CopyCallFigures(sent.record, header);
+  // A call that had already failed when it was aborted must not be tried again either.
+  if (header.status < 0 && channels[board].aborted) header.status = kStatusAborted;
+  header.pages_sent = sent.record.pages_sent.get();
   header.files_sent = header.ftr_count;
-  if (in_hand.result != gfax::kCallDone) {
+  if (sent.record.result != gfax::kCallDone) {
     Log("GFax: brd#%u, evt#%u, cas#%x, gfax#%u", board, Boards[board].event.get(),
-        static_cast<uint16_t>(header.status), in_hand.result.get());
+        static_cast<uint16_t>(header.status), sent.record.result.get());
   }
-  hand = Hand::kDoneWith;
+  sent.hand = Hand::kDoneWith;
 }
 
 int GFaxRecvPoll() {
-  if (hand == Hand::kHolding) hand = Hand::kEmpty;  // its taker gave up; it is offered again
-  if (PurgeIfDue() || !ReadHead(gfax::kReceivedList, next_received_poll)) return 0;
-  if (in_hand.type != gfax::kReceivedRecord) return 0;
-  if (in_hand.channel == 0) {
+  if (!ReadHead(received)) return 0;
+  if (received.record.type != gfax::kReceivedRecord) return 0;
+  if (received.record.channel == 0) {
     Log("!Removing a zero-ID event from RECV_LIST");
     return 0;
   }
-  hand = Hand::kHolding;
-  return std::min<int>(in_hand.channel, kMaxBoards);
+  received.hand = Hand::kHolding;
+  return std::min<int>(received.record.channel, kMaxBoards);
 }
 
-uint32_t GFaxCallTicket() { return in_hand.ticket; }
+uint32_t GFaxCallTicket() { return received.record.ticket; }
 
 std::optional<int> ImportReceivedFax(std::string_view path, EventId e) {
-  if (!ImportCall(in_hand, path, e)) return std::nullopt;
-  if (in_hand.file_transfer != 1) {
+  if (!ImportCall(received.record, path, e)) return std::nullopt;
+  if (received.record.file_transfer != 1) {
     EvFlagsB[e] |= kAwaitsTiffToDcx;
     ++T2DWaiting;
     MarkDirty(kDirtyFlags);
   }
-  return std::min<int>(in_hand.channel, kMaxBoards);
+  return std::min<int>(received.record.channel, kMaxBoards);
 }
 
 bool GFaxAcceptCall() {
-  hand = Hand::kCallAccepted;
-  GFaxPurge();
-  return hand == Hand::kEmpty;
+  received.hand = Hand::kCallAccepted;
+  GFaxPurge(received);
+  return received.hand == Hand::kEmpty;
 }
 
 void GFaxLeaveCall() {
-  hand = Hand::kEmpty;
-  next_received_poll = ServerTime() + Config.pol;
-}
-
-void GFaxPurge() {
-  const gfax::QueueResult result = GFaxQueueRemove(GFaxQueuePath, in_hand);
-  if (result != gfax::kQueueOk) Log("!GFAX/Purge: stat=%d", result);
-  if (result != gfax::kQueueOk && result != gfax::kRecordMoved) return;
-  if (hand == Hand::kCallAccepted) DeleteCallFiles(in_hand);
-  hand = Hand::kEmpty;
+  received.hand = Hand::kEmpty;
+  received.next_poll = ServerTime() + Config.pol;
 }
 
 int16_t GammaErrorStatus(uint16_t code) {

@@ -53,7 +53,7 @@ ChannelReading LastChannelReading(int board);
 // ---- The driver's lists
 //
 // A poll that returns a record takes it in hand. When the server has done with it, the next poll
-// purges it; a purge that fails is tried again, and no other record is read meanwhile.
+// purges it; a purge that fails is tried again, and no other record of that list is read meanwhile.
 
 // Its send has a negative result, and is reclaimed at the next poll.
 inline int ForcedReclaimBoard = 0;
@@ -77,8 +77,6 @@ std::optional<int> ImportReceivedFax(std::string_view path, EventId e);
 bool GFaxAcceptCall();
 // The call stays in the driver's list, and is offered again later.
 void GFaxLeaveCall();
-
-void GFaxPurge();
 
 // The status that a result code of the driver stands for.
 int16_t GammaErrorStatus(uint16_t code);

@@ -4,11 +4,15 @@
 #include <span>
 #include <vector>
 
+#include "base/format.h"
 #include "base/text.h"
+#include "server/faxdoc/gammafax/gfax_link.h"
 
 namespace {
 
 constexpr size_t kMaxFilterLength = 34;
+constexpr int kSubmitTries = 10;
+constexpr int kSubmitPauseMs = 1000;
 
 bool Matches(const GFaxQueueRecord& record, std::string_view filter) {
   const std::vector<std::string_view> tags = Tokens(filter.substr(0, kMaxFilterLength), ";");
@@ -63,6 +67,25 @@ gfax::QueueResult GFaxQueueCount(std::string_view path, int list, int& count,
   count = std::ranges::count_if(RecordsFrom(queue, list, ListEnd::kHead),
                                 [&](const auto& record) { return Matches(record, filter); });
   return gfax::kQueueOk;
+}
+
+gfax::QueueResult GFaxQueueSubmit(std::string_view path, int channel,
+                                  const GFaxQueueRecord& request) {
+  GFaxQueueRecord record{};
+  record.modem_id = Format("GFAX%d.", channel);
+  record.type = request.type;
+  record.priority = request.priority;
+  record.start_time = request.start_time;
+  record.copies = request.copies;
+  record.document = request.document;
+  record.document_is_list = request.document_is_list;
+  record.cover = request.cover;
+  for (int tries = 1;; ++tries) {
+    const gfax::QueueResult result =
+        gfax::QueueFile(path).InsertInOrder(gfax::kPendingList, record);
+    if (result != gfax::kQueueBusy || tries == kSubmitTries) return result;
+    GFaxDelay(kSubmitPauseMs);
+  }
 }
 
 gfax::QueueResult GFaxQueueRemove(std::string_view path, const GFaxQueueRecord& record) {

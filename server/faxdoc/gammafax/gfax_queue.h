@@ -24,6 +24,11 @@ gfax::QueueResult GFaxQueueReadNext(std::string_view path, GFaxQueueRecord& reco
 gfax::QueueResult GFaxQueueCount(std::string_view path, int list, int& count,
                                  std::string_view filter = {});
 
+// Queues a send for a channel without going through the pipe. Of `request` it takes the type, the
+// schedule and the document. It waits up to ten seconds for a file that is locked.
+gfax::QueueResult GFaxQueueSubmit(std::string_view path, int channel,
+                                  const GFaxQueueRecord& request);
+
 // Neither removes a record that the driver is using.
 gfax::QueueResult GFaxQueueRemove(std::string_view path, const GFaxQueueRecord& record);
 gfax::QueueResult GFaxQueuePurge(std::string_view path, int list, std::string_view filter = {});

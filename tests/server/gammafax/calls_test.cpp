@@ -135,6 +135,44 @@ TEST_F(Calling, ProgressIsShownUntilTheSenderAborts) {
   EXPECT_THAT(NamesIn(Line("555")), IsEmpty());
 }
 
+TEST_F(Calling, AnAbortThatComesTooLateStillPreventsTheRetry) {
+  Start();
+  TestUser& ann = Login("ANN");
+  for (const auto& [script, status] :
+       {std::pair{"hang", kStatusCancelled}, {"busy", kStatusAborted}, {"", kStatusCompleted}}) {
+    Script(script);
+    const EventId e = ann.Submit(Text());
+    const int board = RunUntilOnBoard(e);
+    gfax::Run(500ms);
+    EXPECT_EQ(GFaxAbort(board), 0);
+    EXPECT_EQ(RunUntilEnded(e), status) << script;
+  }
+  EXPECT_EQ(Calls("555").size(), 1u);
+}
+
+TEST_F(Calling, ACallThatCannotBePurgedArrivesOnceAndHoldsUpNoSend) {
+  Start();
+  TestUser& ann = Login("ANN");
+  GFaxQueueRecord call = gfax::NewRecord();
+  call.type = gfax::kReceivedRecord;
+  call.flags = gfax::kRecordInUse;
+  call.channel = call.pages_received = 1;
+  call.received.path = "C:\\GFAX\\F1.TIF";
+  pc.Write(call.received.path.view(), TiffFile({TestPage(1)}));
+  Plant(gfax::kReceivedList, call);
+  RunFor(5s);
+  EXPECT_EQ(RunUntilEnded(ann.Submit(Text()), 20s), 0);
+  EXPECT_TRUE(Logged("GFAX/Purge: stat=1011"));
+
+  call = gfax::QueueFile(kQueue).Records(gfax::kReceivedList).at(0);
+  call.flags = 0;
+  gfax::QueueFile(kQueue).Rewrite(call);
+  RunFor(5s);
+  EXPECT_EQ(Count(gfax::kReceivedList), 0u);
+  EXPECT_EQ(ann.List(kReceiveQueue).size(), 1u);
+  EXPECT_FALSE(pc.Has(call.received.path.view()));
+}
+
 TEST_F(Calling, AnOutcomeFromBeforeARestartIsNotTakenForALaterOne) {
   Script("voice\n");
   const auto until_reported = [&] {
@@ -200,7 +238,8 @@ TEST_F(Calling, AnExtraPageIsKeptOrDeletedAndAMissingOneIsOwnedUpTo) {
 
 TEST_F(Calling, ADeadBoardIsResetAndItsSendRepeated) {
   pc.Write("C:\\GFAX\\GFAX.$DC",
-           "# INIT 1\r\ngfxecm 1 1\r\nINIT 2\r\nNOSUCH 1\r\nINIT 1\r\nGFXW 1 0x10 010\r\nLOAD 1 A.BIN\r\n");
+           "# INIT 1\r\ngfxecm 1 1\r\nINIT 2\r\nNOSUCH 1\r\nINIT 1\r\nGFXW 1 0x10 010\r\nLOAD 1 "
+           "A.BIN\r\n");
   Start(std::string(kOneBoard) + "ret=1\ndeb=1");
   const EventId e = Login("ANN").Submit(Text());
   gfax::KillChannel(RunUntilOnBoard(e));
@@ -270,7 +309,8 @@ TEST_F(BoardStart, EachFailureHasItsExitCode) {
 
 TEST_F(BoardStart, ClearsWhatTheLastRunLeftAndAnswersAsConfigured) {
   gfax::ClearLock(kQueue);
-  Plant(gfax::kPendingList, gfax::NewRecord());
+  ASSERT_EQ(GFaxQueueSubmit(kQueue, 1, gfax::NewRecord()), gfax::kQueueOk);
+  ASSERT_EQ(Count(gfax::kPendingList), 1u);
   std::filesystem::rename(pc.Host("C:\\GFAX\\GFAX.$ON"), pc.Host("C:\\GFAX\\GFAX.$OF"));
   for (const char* number : {"101", "102", "103"}) {
     PlaceCall(Line(number), "call", "", {TiffFile({TestPage(1)})});
