@@ -109,12 +109,12 @@ constexpr Stretch kStretches[] = {
     {kLegal, 0x7B, U"§¶†™"},
 
     {kDesktop, 0xA1,
-     U"¶§†‡©®™℅¢–—…ﬁﬂ“”µ‰•●◦○▪■▫□'¬¦‗"
+     U"¶§†‡©®™℅¢–—…ﬁﬂ “”µ‰•●◦○▪■▫□'¬¦‗"
      U"−±×÷°′″¼½¾¹²³⁄  ‹›«»‚„·¡¿₧ℓ£¥¤ƒß"
      U"ªºæÆðÐĳĲłŁœŒøØþÞ´`ˆ¨˜ˇ˘˝˚˙¯¸˛·ı"},
     {kPublishing, 0x21, U"¹”³⁴⁵⁷’⁹⁰⁸ „ …⁄"},
     {kPublishing, 0x40, U"²"},
-    {kPublishing, 0x4D, U"—–ŒŠ ℞Š™    Ž"},
+    {kPublishing, 0x4D, U"—–Œ  ℞Š™    Ž"},
     {kPublishing, 0x5E, U"⁶‗‘  ℅"},
     {kPublishing, 0x6C, U"ℓ\u2003\u2002œ   š\u2009     ž   “"},
     {kPublishing, 0xA9, U"ﬁﬂﬀﬃﬄ"},
@@ -184,8 +184,8 @@ static_assert(std::ranges::all_of(kStretches, [](const Stretch& stretch) {
 
 std::u32string_view StandIn(char32_t character) {
   static constexpr std::pair<char32_t, std::u32string_view> kStandIns[] = {
-      {U'ﬀ', U"ff"}, {U'ﬃ', U"ffi"}, {U'ﬄ', U"ffl"}, {U'ﬁ', U"fi"}, {U'ﬂ', U"fl"},
-      {U'ϵ', U"ε"},  {U'ϕ', U"φ"},   {U'ϑ', U"θ"},   {U'ˋ', U"`"},  {U'⇒', U"→"},
+      {U'ﬀ', U"ff"}, {U'ﬃ', U"ffi"}, {U'ﬄ', U"ffl"},    {U'ﬁ', U"fi"},     {U'ﬂ', U"fl"},
+      {U'ϵ', U"ε"},  {U'ϕ', U"φ"},   {U'ϑ', U"θ"},      {U'ˋ', U"`"},      {U'⇒', U"→"},
       {U'⇐', U"←"},  {U'⇔', U"↔"},   {U'\u2002', U" "}, {U'\u2003', U" "}, {U'\u2009', U" "}};
   for (const auto& [missing, others] : kStandIns) {
     if (missing == character) return others;
