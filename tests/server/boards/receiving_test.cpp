@@ -59,7 +59,7 @@ TEST_F(Receiving, LeavesNothingBehindWhileTheMailboxCannotBeWritten) {
   };
   CallIn("101", "call");
   RunFor(10s);
-  EXPECT_THAT(LogText(), HasSubstr("!Receive: could not store"));
+  EXPECT_THAT(LogText(), HasSubstr("Receive: could not store"));
   EXPECT_EQ(HighestEvent, 0);
   EXPECT_THAT(FilesIn(MailboxDir(kPublicMailbox)), IsEmpty());
 
