@@ -37,8 +37,6 @@ BrowseSession* BrowseOf(uint16_t handle, MailboxId owner) {
   return valid ? &browses[handle] : nullptr;
 }
 
-uint16_t EntryCount() { return std::max(Phone.RecordCount() - 1, 0); }  // without the server's
-
 void Reply(RequestPacket& packet, Result result, ConstBytes data = {}) {
   packet.ax = result;
   std::ranges::copy(data, packet.data);
@@ -77,7 +75,7 @@ std::optional<ConstBytes> RequestedTags(ConstBytes data) {
 }
 
 bool ReadPosition(uint16_t n) {
-  if (n != 1 && (n == kLastPosition || n == EntryCount())) return !Phone.Last();
+  if (n != 1 && (n == kLastPosition || n == PhonebookCount())) return !Phone.Last();
   return !Phone.GotoRecord(n) && !Phone.GetRecord();
 }
 
@@ -144,7 +142,8 @@ Result ReplaceEntry(const SessionRec& session, PhoneTable& other, RequestPacket&
   if (!MayChangeEntry(other, session)) return kEntryNotAllowed;
 
   // The count of member slots is the server's: a group keeps its members when it is edited.
-  if (IsGroup(Phone)) Phone.PutShort(Phone.bft_flag, was_group ? other.GetShort(other.bft_flag) : 0);
+  if (IsGroup(Phone))
+    Phone.PutShort(Phone.bft_flag, was_group ? other.GetShort(other.bft_flag) : 0);
   const Result result = Written(Phone.Update(), other, packet);
   if (result == kDone && was_group && !IsGroup(Phone)) DeleteMembers(id);
   return result;
@@ -179,7 +178,7 @@ void PhonebookOpen(const SessionRec& session, RequestPacket& packet) {
 
   *slot = {session.Mailbox, {tags->begin(), tags->end()}};
   packet.bx = slot - browses.begin();
-  packet.cx = EntryCount();
+  packet.cx = PhonebookCount();
   // An administrator may have deleted the server's entry; the next start restores it.
   const ConstBytes sent = ReadServerEntry() ? slot->tags : ConstBytes();
   if (!ReplyWithEntry(packet, kTagServerEntry, sent)) *slot = {};
@@ -202,7 +201,7 @@ void PhonebookCloseAll(MailboxId mailbox) {
 void PhonebookInfo(const SessionRec&, RequestPacket& packet) {
   const auto open = std::ranges::count_if(browses, &BrowseSession::owner);
   packet.bx = MakeWord(kAnnouncedBrowses, open);
-  packet.cx = EntryCount();
+  packet.cx = PhonebookCount();
   packet.dx = revision;
   Reply(packet, kDone);
 }
@@ -219,7 +218,8 @@ void PhonebookGet(const SessionRec& session, RequestPacket& packet) {
 void PhonebookNext(const SessionRec& session, RequestPacket& packet) {
   BrowseSession* browse = BrowseOf(packet.bx, session.Mailbox);
   if (!browse) return Reply(packet, kEntryNotAllowed);
-  if (const Result result = Step(*browse, packet.cx.low == 0, session)) return Reply(packet, result);
+  if (const Result result = Step(*browse, packet.cx.low == 0, session))
+    return Reply(packet, result);
   ReplyWithEntry(packet, kTagEntry, browse->tags);
 }
 
@@ -247,3 +247,5 @@ Result PhonebookDelete(const SessionRec& session, RequestPacket& packet) {
   ++revision;
   return kDone;
 }
+
+int PhonebookCount() { return std::max(Phone.RecordCount() - 1, 0); }

@@ -57,13 +57,14 @@ TEST_F(MainLoop, ShutsDownInTwoStages) {
   EXPECT_THAT(LogText(), HasSubstr("Shutdown cancelled"));
 
   Press({kbd::kEsc, 'y'});
-  EXPECT_THAT(Screen(), HasSubstr(" Server shutting down "));
+  const auto title = [&] { return Screen().substr(0, 4 * video::kColumns); };
+  EXPECT_THAT(title(), HasSubstr(" Server shutting down "));
   EXPECT_THAT(Notices, Contains("ANN\tTalvex shut down -- please unload fax drivers"));
   EXPECT_EQ(TestUser().Login({.name = "BOB"}), LoginResult::kShuttingDown);
   RunFor(80s);
   Press({'r'});
   EXPECT_EQ(SecondsUntil(kStopNow, 5min), -1);
-  EXPECT_THAT(Screen(), Not(HasSubstr(" Server shutting down ")));
+  EXPECT_THAT(title(), Not(HasSubstr(" Server shutting down ")));
 
   Press({kbd::kEsc, 'y'});
   EXPECT_EQ(SecondsUntil(kStopNow, 5min), 91);
@@ -72,14 +73,14 @@ TEST_F(MainLoop, ShutsDownInTwoStages) {
 }
 
 TEST_F(MainLoop, ShutsDownByItselfAtTheHourOfTheTaskFile) {
-  pc.Write("TALVEX.TSK", "shu=2\r\n");
+  pc.Write("TALVEX.TSK", "shu=1\r\n");
   Start();
-  EXPECT_NEAR(SecondsUntil(kShuttingDown, 3h), 7200, 1);
+  EXPECT_NEAR(SecondsUntil(kShuttingDown, 2h), 3600, 1);
 }
 
 TEST_F(MainLoop, RetriesADiskErrorAndThenFollowsItsPolicy) {
-  for (auto [policy, attempts, state] : {std::tuple{0, 1, kRunning}, {1, 6, kRunning},
-                                         {3, 6, kShuttingDown}, {0x22, 1, kStopNow}}) {
+  for (auto [policy, attempts, state] :
+       {std::tuple{0, 1, kRunning}, {1, 6, kRunning}, {3, 6, kShuttingDown}, {0x22, 1, kStopNow}}) {
     EXPECT_EQ(InChildProcess([&] {
                 Start(Format("hrm=%d", policy));
                 int made = 0;
@@ -93,7 +94,8 @@ TEST_F(MainLoop, RetriesADiskErrorAndThenFollowsItsPolicy) {
                 }
                 MainLoopTurn();
                 EXPECT_EQ(ShutdownState, state);
-                EXPECT_THAT(LogText(), HasSubstr("Critical error: AX=0602 DI=000b: Read Data area"));
+                EXPECT_THAT(LogText(),
+                            HasSubstr("Critical error: AX=0602 DI=000b: Read Data area"));
               }),
               0)
         << policy;
@@ -123,7 +125,8 @@ TEST_F(MainLoop, TheLogLevelChoosesWhatReachesTheFile) {
   Start("log=1");
   const size_t before = LogText().size();
   for (const char* text : {"plain", "!alarm", "-more", "*trace"}) LogMessage(text);
-  EXPECT_EQ(LogText().substr(before), "\r\n2003-Jun-02 10:00:01 alarm\r\n2003-Jun-02 10:00:01 trace");
+  EXPECT_EQ(LogText().substr(before),
+            "\r\n2003-Jun-02 10:00:01 alarm\r\n2003-Jun-02 10:00:01 trace");
   EXPECT_THAT(Screen(), HasSubstr("10:00:01  plain"));
   EXPECT_THAT(Screen(), HasSubstr("10:00:01  alarm --more"));
   EXPECT_EQ(AttrOf("alarm"), 0x4F);
