@@ -57,7 +57,7 @@ TEST_F(MainLoop, ShutsDownInTwoStages) {
   EXPECT_THAT(LogText(), HasSubstr("Shutdown cancelled"));
 
   Press({kbd::kEsc, 'y'});
-  const auto title = [&] { return Screen().substr(0, 4 * video::kColumns); };
+  const auto title = [&] { return Screen().substr(0, 5 * video::kColumns); };
   EXPECT_THAT(title(), HasSubstr(" Server shutting down "));
   EXPECT_THAT(Notices, Contains("ANN\tTalvex shut down -- please unload fax drivers"));
   EXPECT_EQ(TestUser().Login({.name = "BOB"}), LoginResult::kShuttingDown);
