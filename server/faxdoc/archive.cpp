@@ -20,8 +20,7 @@
 #include "server/core/files/file_layer.h"
 #include "server/core/files/names.h"
 #include "server/core/log.h"
-#include "server/core/pcl_job.h"
-#include "server/faxdoc/images/convert_schedule.h"
+#include "server/core/requests/pending_work.h"
 #include "server/userdb/users.h"
 
 namespace {
@@ -34,8 +33,8 @@ constexpr int kLastSequence = 999;
 constexpr int kSequenceDetour = 100;
 
 struct Job {
-  int page = 0;      // of ArchiveAttachment; 0 is the attachment itself
-  int sequence = 0;  // of the files archived
+  int page = 0;             // of ArchiveAttachment; 0 is the attachment itself
+  int sequence = 0;         // of the files archived
   bool incomplete = false;  // a file could not be archived
 
   TrackedFile source, destination;
@@ -123,22 +122,14 @@ void FailFetch() {
 }
 
 // The files may have turned out to be of other types than they were when the event was submitted.
-void FinishFetch(bool has_pcl, bool has_dcx) {
-  bool new_pcl_job = false;
+void FinishFetch(const Work& needed) {
   for (EventId e : ChainOf(ArchiveEvent)) {
     EvFlagsA[e] &= ~kAwaitsLibraryFetch;
     if (!InTaskQueue(e)) continue;
-    if (has_pcl && !(EvFlagsA[e] & kAwaitsPcl)) {
-      EvFlagsA[e] |= kAwaitsPcl;
-      ++PclHeld;
-      new_pcl_job = true;
-    }
-    if (has_dcx && !(EvFlagsB[e] & kAwaitsDcxToTiff)) {
-      EvFlagsB[e] |= kAwaitsDcxToTiff;
-      ++D2TWaiting;
-    }
+    AddWork(e, {.pcl = needed.pcl && !(EvFlagsA[e] & kAwaitsPcl),
+                .dcx = needed.dcx && !(EvFlagsB[e] & kAwaitsDcxToTiff),
+                .borrowed = IsChainSlave(e)});
   }
-  PclQueued += new_pcl_job;
   StopArchiver();
   // A second fetch after a restart would overwrite what a conversion has made of the file.
   MarkDirty(kDirtyFlags);
@@ -158,18 +149,16 @@ void FetchNextFile() {
   const std::optional<ControlFile> header = ReadHeader(ArchiveEvent);
   if (!header) return FailFetch();
 
-  bool has_pcl = false, has_dcx = false;
+  Work needed;
   for (int n = 1; n <= header->ftr_count; ++n) {
     const std::optional<FTR> ftr = ReadFtr(ArchiveEvent, *header, n);
     if (!ftr) return FailFetch();
     if (n > ArchiveAttachment && NamesLibraryFile(ftr->path.view())) {
       return BeginFetch(n, ftr->path.view());
     }
-    has_pcl |= ftr->type == FileType::kPcl || (ftr->type == FileType::kText && Config.cas);
-    has_dcx |= ftr->type == FileType::kDcx;
+    needed |= WorkFor(*header, *ftr);
   }
-  const bool fax = header->transfer_type != TransferType::kFile;
-  FinishFetch(fax && has_pcl, fax && has_dcx);
+  FinishFetch(needed);
 }
 
 // ---- The archive run
@@ -310,7 +299,7 @@ void StartArchiver(EventId e) {
 void ArchiveStep() {
   if (!ArchiverBusy) return;
   if (!job.source) return ArchiverFetches ? FetchNextFile() : ArchiveNextFile();
-  if (!CopyChunk()) ArchiverFetches ? FailFetch() : ArchiveCopyFailed();
+  if (!CopyChunk()) return ArchiverFetches ? FailFetch() : ArchiveCopyFailed();
 }
 
 void StopArchiver() {

@@ -91,7 +91,7 @@ void D2TStart() {
   const std::optional<int> next = NextAttachment(D2TEvent, D2TAttach, FileType::kDcx);
   if (!next) return FailD2TJob(kStatusConversionFailed);
   if (*next == 0) {
-    ClearConvertFlag(D2TEvent, kAwaitsDcxToTiff, D2TWaiting);
+    ClearConvertFlag(ChainMaster(D2TEvent), kAwaitsDcxToTiff, D2TWaiting);
     return DropD2TJob();
   }
 

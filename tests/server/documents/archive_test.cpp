@@ -1,7 +1,5 @@
 #include "server/faxdoc/archive.h"
 
-#include <unistd.h>
-
 #include "platform/pc/faults.h"
 #include "server/core/config/server_config.h"
 #include "server/core/events/queue_state.h"
@@ -12,8 +10,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-constexpr int kStopped = 77;  // an exit code
 
 class Archive : public EngineTest {
  protected:
@@ -112,26 +108,18 @@ TEST_F(Archive, TakesAnEventForWhichNoSlotWasFree) {
 
 TEST_F(Archive, IsWholeAfterAStopAtAnyOfItsFileOperations) {
   const std::string page = TiffFile({TestPage(1, 4)});
-  for (int stop_at = 1, stopped = true; stopped; ++stop_at) {
-    ASSERT_LT(stop_at, 100);
-    const auto life = [&](bool first) {
-      StartArchiving("rte=16");
-      pc::FileHook = [&, seen = 0](pc::FileOp op, std::string_view) mutable {
-        if (first && ArchiveEvent != 0 && pc::ChangesDisk(op) && ++seen == stop_at) _exit(kStopped);
-        return pc::Fault::kNone;
-      };
-      RunFor(20s);
-      EXPECT_EQ(ArchiveQueue, 0);
-      Stop();
-    };
-    Ring({page, page});
-    stopped = InChildProcess([&] { life(true); }) == kStopped;
-    ASSERT_EQ(InChildProcess([&] { life(false); }), 0);
-    for (const char* extension : {"001", "002"}) {
-      EXPECT_EQ(pc.Read(Format("ARC\\%08d.%s", stop_at, extension)), page) << stop_at;
-    }
-    EXPECT_FALSE(pc.Has(Format("ARC\\%08d.TMP", stop_at)));
-  }
+  StopAtEachWrite([] { return ArchiveEvent != 0; },
+                  [&] {
+                    StartArchiving("rte=16");
+                    Ring({page, page});
+                  },
+                  [&](int lives) {
+                    Start();
+                    RunFor(20s);
+                    EXPECT_EQ(pc.Read(Format("ARC\\%08d.001", lives)), page);
+                    EXPECT_EQ(pc.Read(Format("ARC\\%08d.002", lives)), page);
+                    EXPECT_THAT(dos::FindFiles("ARC\\*.TMP"), testing::IsEmpty());
+                  });
 }
 
 using LibraryFetch = EngineTest;

@@ -2,6 +2,7 @@
 
 #include "platform/pc/faults.h"
 #include "server/core/qrxmain.h"
+#include "server/faxdoc/cover_sheet.h"
 #include "tests/server/documents/engine_test.h"
 
 namespace {
@@ -115,22 +116,37 @@ TEST_F(ImageConversion, AFaxThatCannotBeJoinedArrivesAsItsPageFiles) {
   EXPECT_THAT(LogText(), HasSubstr("T2D failed"));
 }
 
-TEST_F(ImageConversion, BothAreDoneAgainAfterAStopInTheMiddle) {
-  const std::vector<Bitmap> pages = {TestPage(1, 2000), TestPage(2, 2000)};
-  Ring({TiffFile({pages[0]}), TiffFile({pages[1]})});
-  ASSERT_EQ(InChildProcess([&] {
-              Start();
-              ASSERT_TRUE(RunUntil([] { return T2DBusy; }));
-              Send({Dcx(pages)});
-              ASSERT_TRUE(RunUntil([] { return D2TBusy && D2TRowsLeft > 0; }));
-            }),
-            0);
-  Start();
-  AwaitFax();
-  ASSERT_TRUE(RunUntil([&] { return !Calls(kFarNumber).empty(); }));
-  EXPECT_EQ(PagesOnTheLine(), pages);
-  EXPECT_EQ(DcxPages(pc.Read(AttachName(1, 1))), pages);
-  EXPECT_EQ(CtrlFiles.members[kReceiveQueue], 1);
+TEST_F(ImageConversion, AnOutgoingFaxIsWholeAfterAStopAtAnyFileOperation) {
+  const std::vector<Bitmap> pages = {TestPage(1), TestPage(2)};
+  StopAtEachWrite(
+      [] { return D2TEvent != 0 || SheetEvent != 0; },
+      [&] {
+        Start();
+        Submit({.destination = kFarNumber, .attachments = {Dcx(pages)}, .cover_page = true});
+      },
+      [&](int lives) {
+        Start();
+        RunFor(20s);
+        EXPECT_EQ(Calls(kFarNumber).size(), lives);
+        EXPECT_THAT(PagesOnTheLine(), ElementsAre(testing::_, pages[0], pages[1]));
+        EXPECT_GT(CountInk(PagesOnTheLine().at(0)), 50000);
+      });
+}
+
+TEST_F(ImageConversion, AReceivedFaxIsWholeAfterAStopAtAnyFileOperation) {
+  const std::vector<Bitmap> pages = {TestPage(1), TestPage(2)};
+  StopAtEachWrite([] { return T2DEvent != 0; },
+                  [&] {
+                    Start();
+                    Ring({TiffFile({pages[0]}), TiffFile({pages[1]})});
+                  },
+                  [&](int lives) {
+                    Start();
+                    RunFor(20s);
+                    ASSERT_EQ(CtrlFiles.members[kReceiveQueue], lives);
+                    EXPECT_EQ(DcxPages(pc.Read(AttachName(HighestEvent, 1))), pages);
+                    EXPECT_EQ(FtrOf(HighestEvent).type, FileType::kDcx);
+                  });
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // A server for the tests of the document engines, with short ways to give it work.
 #pragma once
 
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/format.h"
+#include "platform/pc/faults.h"
 #include "server/core/engines.h"
 #include "server/core/events/queue_index.h"
 #include "server/core/files/control_cache.h"
@@ -69,6 +73,29 @@ class EngineTest : public ServerTest {
       pages.push_back(TiffPages(ReadHostFile(file)).at(0));
     }
     return pages;
+  }
+
+  // `begin` starts a server and gives it work. That server is stopped dead before the first change
+  // to the disk that it makes while `working`, the next server before the second, and so on until
+  // one gets through. After each, `recover` starts another and is told how many have begun.
+  void StopAtEachWrite(const std::function<bool()>& working, const std::function<void()>& begin,
+                       const std::function<void(int lives)>& recover) {
+    constexpr int kStoppedDead = 77;
+    int lives = 0, exit_code;
+    do {
+      SCOPED_TRACE(++lives);
+      exit_code = InChildProcess([&] {
+        begin();
+        pc::FileHook = [&, seen = 0](pc::FileOp op, std::string_view) mutable {
+          if (working() && pc::ChangesDisk(op) && ++seen == lives) _exit(kStoppedDead);
+          return pc::Fault::kNone;
+        };
+        RunFor(20s);
+      });
+      ASSERT_EQ(InChildProcess([&] { recover(lives); }), 0);
+    } while (exit_code == kStoppedDead);
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_GT(lives, 5);
   }
 
   std::filesystem::path Printer() const { return pc.root() / "LPT1"; }
