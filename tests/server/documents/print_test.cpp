@@ -84,7 +84,8 @@ TEST_F(Printing, APageThatIsALittleTooLongIsSqueezedAndALongerOneRunsOver) {
   };
   for (const auto& c : cases) {
     const std::string sent = Print(DcxFile({Bitmap(1728, c.rows)}), c.type);
-    EXPECT_EQ(Occurrences(sent, c.type == 1 ? "\033*b300W" : "\033*b100W"), c.printer_rows) << c.rows;
+    EXPECT_EQ(Occurrences(sent, c.type == 1 ? "\033*b300W" : "\033*b100W"), c.printer_rows)
+        << c.rows;
     EXPECT_EQ(Occurrences(sent, "\f"), c.sheets) << c.rows;
   }
 }
@@ -93,9 +94,9 @@ TEST_F(Printing, APageThatIsALittleTooLongIsSqueezedAndALongerOneRunsOver) {
 PixelRect InkedArea(const Bitmap& page, int top, int bottom) {
   PixelRect area = {page.width(), bottom, 0, top};
   for (int y = top; y < bottom; ++y) {
-    for (int x = 0; x < page.width(); ++x) {
-      if (!page.Get(x, y)) continue;
-      area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1), y + 1};
+    for (int x = 0, end = 0; (x = FindPixel(page.Row(y), end, true)) < page.width();) {
+      end = FindPixel(page.Row(y), x, false);
+      area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, end), y + 1};
     }
   }
   return area;
