@@ -13,9 +13,13 @@ template <size_t N>
 class FixedText {
  public:
   FixedText& operator=(std::string_view text) {
-    const std::string kept(text.substr(0, N - 1));  // `text` may lie in this very field
-    std::fill(std::copy(kept.begin(), kept.end(), chars_), chars_ + N, '\0');
+    Fill(text.substr(0, N - 1));
     return *this;
+  }
+  // For a field whose text may take all N bytes, and then has no terminator.
+  void Fill(std::string_view text) {
+    const std::string kept(text.substr(0, N));  // `text` may lie in this very field
+    std::fill(std::copy(kept.begin(), kept.end(), chars_), chars_ + N, '\0');
   }
 
   std::string_view view() const { return {chars_, std::find(chars_, chars_ + N, '\0')}; }

@@ -76,7 +76,7 @@ std::optional<LoginResult> Client::Login(const Credentials& user) {
   login.admin_rights = user.admin_rights;
   login.take_over = user.take_over;
   login.name = user.name;
-  login.password = user.password;
+  login.password.Fill(user.password);
   login.skip_clock_test = true;
   login.routing = user.routing.empty() ? user.name : user.routing;
   const Answer answer = Exchange(PacketClass::kLogin, 0, {.bx = kVersion301}, BytesOf(login));

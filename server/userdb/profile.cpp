@@ -1,8 +1,5 @@
 #include "server/userdb/profile.h"
 
-#include <algorithm>
-#include <string>
-
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
 #include "server/core/files/file_layer.h"
@@ -104,11 +101,8 @@ UserProfile ProfileOfRow(const SessionRec& session) {
   profile.out_board_low = static_cast<uint16_t>(out_board);
   profile.out_board_high = static_cast<uint16_t>(out_board >> 16);
   profile.rights = Users.GetShort(Users.rights);
-  if (Users.Mailbox() == session.Mailbox) {
-    // It comes back with the next write, so one that fills the field goes without a terminator.
-    const std::string password = Users.GetAlpha(Users.password).substr(0, sizeof(profile.password));
-    std::ranges::copy(password, BytesOf(profile.password).begin());
-  }
+  // It comes back with the next write, so none of it may be cut off.
+  if (Users.Mailbox() == session.Mailbox) profile.password.Fill(Users.GetAlpha(Users.password));
   profile.last_login = GetDate(Users.last_login);
   profile.first_login = GetDate(Users.first_login);
   profile.fax_name = Users.GetAlpha(Users.fax_name);

@@ -1,7 +1,9 @@
 // Tables as other programs make and read them: pxlib, and the stock sqlite3 tool.
 #pragma once
 
+extern "C" {
 #include <paradox.h>
+}
 
 #include <cstdlib>
 #include <cstring>

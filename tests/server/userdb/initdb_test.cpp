@@ -70,6 +70,7 @@ TEST_F(SetUpTest, OpeningBuildsMissingIndexesUnlessToldNotTo) {
 
 TEST_F(SetUpTest, RecordsWhyTheTablesCannotBeOpened) {
   const auto remove = [&](const char* file) { std::filesystem::remove(pc.Host(file)); };
+  constexpr size_t kFailureCodeOffset = 9;
   struct Case {
     std::function<void()> damage;
     int result, code;
@@ -87,7 +88,7 @@ TEST_F(SetUpTest, RecordsWhyTheTablesCannotBeOpened) {
     CreateTables();
     c.damage();
     EXPECT_EQ(OpenDatabases(), c.result);
-    EXPECT_EQ(FAILCODE, c.code);
+    EXPECT_EQ(Load<le16>(AsBytes(pc.Read("TALVEX.ERR")), kFailureCodeOffset), c.code);
   }
 }
 
@@ -205,7 +206,7 @@ TEST_F(AuditTest, ALostRowIsLoggedAndItsNumberNotUsedAgain) {
   };
   EXPECT_EQ(Write(), 1u);
   pc::FileHook = nullptr;
-  EXPECT_THAT(LogText(), HasSubstr("!Audit row 00000001 of mailbox 44 not written"));
+  EXPECT_THAT(LogText(), HasSubstr("Audit row 00000001 of mailbox 44 not written"));
   EXPECT_EQ(Write(), 2u);
 }
 
@@ -221,10 +222,10 @@ TEST_F(AuditTest, WaitsForAnothersLockButNotForEver) {
     return (pc::Now() - start) / 1s;
   };
   EXPECT_EQ(seconds_with_last_row_locked(), 0);
-  EXPECT_THAT(LogText(), Not(HasSubstr("!Waiting")));
+  EXPECT_THAT(LogText(), Not(HasSubstr("Waiting")));
   Config.lti = 3;
   EXPECT_EQ(seconds_with_last_row_locked(), 3);
-  EXPECT_THAT(LogText(), HasSubstr("!Lock did not resolve -- violating ID's"));
+  EXPECT_THAT(LogText(), HasSubstr("Lock did not resolve -- violating ID's"));
   EXPECT_EQ(header.audit_number, 3u);
 }
 

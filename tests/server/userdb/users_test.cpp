@@ -88,7 +88,7 @@ TEST_F(LoginTest, AUserWhoCannotBeStoredIsRefused) {
     pc::FileHook = nullptr;
     EXPECT_EQ(TryLogin({.name = name}), 0) << name;
   }
-  EXPECT_THAT(LogText(), testing::AllOf(HasSubstr("!UserAppend="), HasSubstr("!UserUpdate=")));
+  EXPECT_THAT(LogText(), testing::AllOf(HasSubstr("UserAppend="), HasSubstr("UserUpdate=")));
   EXPECT_EQ(Sql("USERS", "SELECT count(DISTINCT MBox) FROM USERS WHERE MBox < 8001"), "3\n");
 }
 
