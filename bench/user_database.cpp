@@ -45,8 +45,8 @@ void Compare(const std::string& work, double (*measure)(TestServer&, int users))
       return 1e6 * measure(server, size.users);
     });
   };
-  bench::Report({work + ", 8000 users and 32000 entries", microseconds(kFull), microseconds(kEmpty),
-                 "us", "an empty server", 2});
+  bench::Report({work + ", full tables", microseconds(kFull), microseconds(kEmpty), "us",
+                 "an empty server", 2});
 }
 
 // Strides through all the users, so that no cache is flattered.
@@ -59,7 +59,8 @@ BENCH_ROW(UserLogin) {
   Compare("login and logout", [](TestServer&, int users) {
     TestUser user;
     return bench::MedianSeconds(kRuns, [&] {
-      bench::Require(user.Login({.name = NameOf(NextUser(users))}) == LoginResult::kAccepted, "login");
+      bench::Require(user.Login({.name = NameOf(NextUser(users))}) == LoginResult::kAccepted,
+                     "login");
       user.Logout();
       user.link.connected = true;
     });
