@@ -82,8 +82,8 @@ Code Table::LoadParadox() {
 }
 
 void Table::UseSchema() {
-  read_sql_ = "SELECT " + schema_.Columns(fields().size()) + " FROM " + schema_.table +
-              " WHERE rowid = ?";
+  read_sql_ =
+      "SELECT " + schema_.Columns(fields().size()) + " FROM " + schema_.table + " WHERE rowid = ?";
   insert_sql_ = schema_.InsertSql();
   places_sql_ = "SELECT " + schema_.Columns(key_fields()) + (key_fields() > 0 ? ", " : "") +
                 "rowid FROM " + schema_.table;
@@ -304,7 +304,9 @@ Code Table::Read(Row& row) {
 }
 
 Code Table::Write(const std::string& sql, const Row& parameters) {
-  return paradox_ ? kReadOnly : connection_.Write(sql, parameters);
+  const Code code = paradox_ ? kReadOnly : connection_.Write(sql, parameters);
+  written_since_begin_ |= code == kOk;
+  return code;
 }
 
 Code Table::MayChangeCurrent() const {
@@ -364,7 +366,10 @@ Code Table::Delete() {
 
 // ---- Transactions and locks
 
-Code Table::Begin() { return paradox_ ? kReadOnly : connection_.Run("BEGIN IMMEDIATE"); }
+Code Table::Begin() {
+  written_since_begin_ = false;
+  return paradox_ ? kReadOnly : connection_.Run("BEGIN IMMEDIATE");
+}
 
 Code Table::Commit() {
   const Code code = Write("COMMIT", {});
@@ -374,7 +379,7 @@ Code Table::Commit() {
 
 void Table::Rollback() {
   connection_.Run("ROLLBACK");
-  Forget();
+  if (written_since_begin_) Forget();
 }
 
 Code Table::Lock(Place& lock) {

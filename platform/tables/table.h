@@ -116,6 +116,7 @@ class Table {
 
   std::optional<Place> current_;
   int64_t refreshed_version_ = 0;
+  bool written_since_begin_ = false;
 
   // What is remembered of the rows, as they were at `known_version_`.
   int64_t known_version_ = 0;

@@ -82,9 +82,12 @@ bool DeleteMembers(int16_t group_id) {
 }
 
 void AddUserEntry(std::string_view name, MailboxId mailbox) {
+  // Cut short, it would lose its brace and be dialled as a number.
+  const std::string address = '{' + std::string(name) + '}';
+  if (!Phone.fax.number.Fits(address)) return;
   BeginNewEntry(kUserEntry, kSharedEntry);
   Phone.PutAlpha(Phone.name, name);
-  Phone.PutAlpha(Phone.fax.number, '{' + std::string(name) + '}');
+  Phone.PutAlpha(Phone.fax.number, address);
   Phone.PutShort(Phone.owner, mailbox);
   AppendEntry();
 }

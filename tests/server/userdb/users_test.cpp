@@ -61,7 +61,10 @@ TEST_F(LoginTest, TheWideNameFieldTakesLongNames) {
   Program.user_name_width = 65;
   Start();
   EXPECT_EQ(TryLogin({.name = "Ann Smith@Marketing@Acme"}), 0);
-  EXPECT_EQ(UserName(1), "ANN SMITH@MARKETING@ACME");
+  EXPECT_EQ(TryLogin({.name = "Bob Smith@Marketing Floor 2@Acme"}), 0);
+  EXPECT_EQ(UserName(2), "BOB SMITH@MARKETING FLOOR 2@ACME");
+  EXPECT_EQ(Sql("PHONE", "SELECT FaxN FROM PHONE WHERE Owner > 0"), "{ANN SMITH@MARKETING@ACME}\n")
+      << "an address that does not fit gets no entry";
 }
 
 TEST_F(LoginTest, TakesOverASessionEvenWhenAllAreInUse) {
@@ -80,7 +83,8 @@ TEST_F(LoginTest, AUserWhoCannotBeStoredIsRefused) {
   for (int failing = 1; failing <= 3; ++failing) {
     int writes = 0;
     pc::FileHook = [&](pc::FileOp op, std::string_view path) {
-      const bool fails = op == pc::FileOp::kWrite && path.ends_with("USERS.DB") && ++writes == failing;
+      const bool fails =
+          op == pc::FileOp::kWrite && path.ends_with("USERS.DB") && ++writes == failing;
       return fails ? pc::Fault::kDiskFull : pc::Fault::kNone;
     };
     const std::string name = Format("U%d", failing);
@@ -138,7 +142,8 @@ TEST_F(UsersTest, RoutesByRoutingNamePatternAndFaxNameInThatOrder) {
   Sql("USERS",
       "INSERT INTO USERS (Name, MBox, Routing, RegExp, FaxName) VALUES "
       "('ZED', 1, '^B', 1, 'Sales'), ('BOB', 2, NULL, 1, 'B1'), ('CY', 3, 'BOB', 0, NULL), "
-      "('AL', 4, '[', 1, NULL), ('DI', 5, '2$', 1, NULL), ('ED', NULL, '" + full + "', 0, NULL)");
+      "('AL', 4, '[', 1, NULL), ('DI', 5, '2$', 1, NULL), ('ED', NULL, '" +
+          full + "', 0, NULL)");
   for (const auto& [text, mailbox] : {
            std::pair<std::string, int>{"BOB", 3},
            {"Bob", 2},
@@ -211,7 +216,8 @@ TEST_F(UsersTest, DeletingAUserTakesAllThatIsTheirs) {
 
 TEST_F(UsersTest, ADeletedUsersBusyEventKeepsItsFilesAndItsMailboxNumber) {
   Start();
-  const EventId e = Login("ANN").Submit({.destination = "555", .attachments = {{.contents = "Hi"}}});
+  const EventId e =
+      Login("ANN").Submit({.destination = "555", .attachments = {{.contents = "Hi"}}});
   ASSERT_TRUE(RunUntil([&] { return OnBoard(e); }));
   ASSERT_TRUE(DeleteUser(1));
   SettleTables();
@@ -301,7 +307,8 @@ TEST_F(ProfileTest, ASupervisorAddsAndEditsUsers) {
   profile.last_login = {1999, 12, 31};
   ASSERT_EQ(Call(boss, 190), 0);
   EXPECT_EQ(answer.bx, 2);
-  EXPECT_EQ(User("SEVENTEEN_LETTERS", "MBox, Rights, InBoard, LastLogin"), "2|5|131073|1999-12-31\n");
+  EXPECT_EQ(User("SEVENTEEN_LETTERS", "MBox, Rights, InBoard, LastLogin"),
+            "2|5|131073|1999-12-31\n");
 
   profile.in_board_low = 4, profile.in_board_high = 0;
   profile.out_board_low = 0x8000;
@@ -321,7 +328,8 @@ TEST_F(ProfileTest, ASupervisorAddsAndEditsUsers) {
   profile.name = "RENAMED";
   profile.mailbox = 2;
   pc::FileHook = [](pc::FileOp op, std::string_view path) {
-    return op == pc::FileOp::kWrite && path.ends_with(".DB") ? pc::Fault::kIoError : pc::Fault::kNone;
+    return op == pc::FileOp::kWrite && path.ends_with(".DB") ? pc::Fault::kIoError
+                                                             : pc::Fault::kNone;
   };
   EXPECT_EQ(Call(boss, 190), 0xF9F6);
   pc::FileHook = nullptr;
