@@ -71,6 +71,7 @@ NextStep Channel::Listen() {
     troubled_call_.clear();
     return UntilNextRing();
   }
+  if (!RoomForCall()) return kRetryPause;
   incoming_ = IncomingCall::Answer(*next, board_);
   if (!incoming_) {
     troubled_call_ = *next;

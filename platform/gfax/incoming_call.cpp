@@ -76,11 +76,12 @@ QueueRecord ReceivedRecord(const line::Contents& contents, int board) {
 
 }  // namespace
 
+bool RoomForCall() {
+  const QueueFile queue(QueuePath());
+  return queue.result() == kQueueOk && queue.Records(kReceivedList).size() < kMostWaitingCalls;
+}
+
 std::unique_ptr<IncomingCall> IncomingCall::Answer(const std::string& call, int board) {
-  if (const QueueFile queue(QueuePath());
-      queue.result() != kQueueOk || queue.Records(kReceivedList).size() >= kMostWaitingCalls) {
-    return nullptr;
-  }
   std::optional<line::Contents> contents = line::Inspect(call);
   if (!contents || !(dos::IsDirectory(StoreDir()) || dos::MakeDir(StoreDir()))) return nullptr;
   return std::make_unique<IncomingCall>(call, std::move(*contents), board);

@@ -13,9 +13,12 @@
 
 namespace gfax {
 
+// False while the server has enough calls waiting, or the queue file is not to be had.
+bool RoomForCall();
+
 class IncomingCall {
  public:
-  // Null when the call cannot be read, or the server has enough waiting.
+  // Null when the call cannot be read.
   static std::unique_ptr<IncomingCall> Answer(const std::string& call, int board);
 
   IncomingCall(std::string call, line::Contents contents, int board);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/format.h"
 #include "platform/gfax/queue_file.h"
 #include "platform/imaging/tiff.h"
 #include "platform/pc/faults.h"
@@ -313,46 +312,65 @@ TEST_F(Driver, AnswersItsOwnNumberInNameOrder) {
   EXPECT_THAT(NamesIn(Line("102")), ElementsAre("other"));
 }
 
-// Runs `work` with a stop, or a fault, at each file operation in turn; after a stop, `check` runs
-// in a new process.
-void AtEveryFileOperation(const std::function<void(Bench&)>& work,
-                          const std::function<void(Bench&, pc::Fault)>& check,
-                          const std::function<void(Bench&)>& prepare) {
-  constexpr int kReached = 9;
-  for (pc::Fault fault : {pc::Fault::kNone, pc::Fault::kIoError, pc::Fault::kDiskFull}) {
+TEST_F(Driver, CallsWaitOnTheLineInOrderWhileTheQueueFileIsLocked) {
+  for (const char* name : {"a", "b", "c"})
+    PlaceCall(Line("101"), name, std::string("csid=") + name, {""});
+  Ask(1, kSetAnswerMode, kAnswer);
+  {
+    const QueueFile locked(kQueue);
+    gfax::Run(1500ms);
+  }
+  gfax::Run(5s);
+  std::string order;
+  for (const QueueRecord& call : Records(kReceivedList)) order += call.remote_csid.view();
+  EXPECT_EQ(order, "abc");
+}
+
+// The parameter is the fault; kNone stops the process dead instead.
+class InterruptedDriver : public testing::TestWithParam<pc::Fault> {
+ protected:
+  using Action = std::function<void(Bench&)>;
+  static bool Stops() { return GetParam() == pc::Fault::kNone; }
+
+  // Interrupts `work` at each change to a file in turn. After a stop, a new process does `check`.
+  static void AtEveryFileOperation(const Action& prepare, const Action& work, const Action& check) {
+    constexpr int kReached = 9;
     int step = 0;
     for (int outcome = kReached; outcome == kReached; ++step) {
-      SCOPED_TRACE(Format("fault %d at operation %d", static_cast<int>(fault), step));
+      SCOPED_TRACE(step);
       Bench bench;
       prepare(bench);
       outcome = InChildProcess([&] {
         int count = 0;
         pc::FileHook = [&](pc::FileOp op, std::string_view) {
           if (!pc::ChangesDisk(op) || count++ != step) return pc::Fault::kNone;
-          if (fault == pc::Fault::kNone) _exit(kReached);
-          return fault;
+          if (Stops()) _exit(kReached);
+          return GetParam();
         };
         work(bench);
         pc::FileHook = nullptr;
         gfax::Run(40s);
-        check(bench, fault);
-        if (count > step && !testing::Test::HasFailure()) _exit(kReached);
+        check(bench);
+        if (count > step && !HasFailure()) _exit(kReached);
       });
       ASSERT_THAT(outcome, testing::AnyOf(0, kReached));
-      if (fault == pc::Fault::kNone) {
-        ASSERT_EQ(InChildProcess([&] { check(bench, fault); }), 0);
+      if (Stops()) {
+        ASSERT_EQ(InChildProcess([&] { check(bench); }), 0);
       }
     }
     EXPECT_GT(step, 15);
   }
-}
+};
+INSTANTIATE_TEST_SUITE_P(, InterruptedDriver,
+                         testing::Values(pc::Fault::kNone, pc::Fault::kIoError,
+                                         pc::Fault::kDiskFull));
 
-TEST(InterruptedDriver, TakesACallExactlyOnce) {
+TEST_P(InterruptedDriver, TakesACallExactlyOnce) {
   const auto answer = [](Bench& bench) {
     bench.Ask(1, kSetAnswerMode, kAnswer);
     gfax::Run(5s);
   };
-  const auto check = [&](Bench& bench, pc::Fault fault) {
+  const auto check = [&](Bench& bench) {
     answer(bench);
     const std::vector<QueueRecord> calls = bench.Records(kReceivedList);
     ASSERT_EQ(calls.size(), 1u);
@@ -362,20 +380,19 @@ TEST(InterruptedDriver, TakesACallExactlyOnce) {
     EXPECT_EQ(ReadHostFile(first) + ReadHostFile(first.parent_path() / stored[1]), "onetwo");
     EXPECT_THAT(bench.Records(kAnsweredList), IsEmpty());
     // What could not be removed is hidden, and no call any more.
-    EXPECT_LE(NamesIn(bench.Line("101")).size(), fault == pc::Fault::kNone ? 0u : 1u);
+    EXPECT_LE(NamesIn(bench.Line("101")).size(), Stops() ? 0u : 1u);
     EXPECT_FALSE(fs::exists(bench.Line("101") / "call"));
   };
-  AtEveryFileOperation(answer, check, [](Bench& bench) {
-    PlaceCall(bench.Line("101"), "call", "", {"one", "two"});
-  });
+  const auto call = [](Bench& bench) { PlaceCall(bench.Line("101"), "call", "", {"one", "two"}); };
+  AtEveryFileOperation(call, answer, check);
 }
 
-TEST(InterruptedDriver, ReportsSuccessOnlyForAWholeCall) {
+TEST_P(InterruptedDriver, ReportsSuccessOnlyForAWholeCall) {
   const auto send = [](Bench& bench) {
     bench.Submit(bench.Fax("FAX.TIF"));
     gfax::Run(5s);
   };
-  const auto check = [](Bench& bench, pc::Fault fault) {
+  const auto check = [](Bench& bench) {
     ASSERT_TRUE(Installed(kMultiplexId));
     const std::vector<std::string> calls = NamesIn(bench.Line());
     ASSERT_LE(calls.size(), 1u);
@@ -383,13 +400,13 @@ TEST(InterruptedDriver, ReportsSuccessOnlyForAWholeCall) {
       EXPECT_THAT(CallPages(bench.LastCall()), ElementsAre(TestPage(1, 4), TestPage(2, 4)));
     }
     const std::vector<QueueRecord> outcomes = bench.Records(kSentList);
-    EXPECT_TRUE(!outcomes.empty() || fault == pc::Fault::kNone);
+    EXPECT_TRUE(!outcomes.empty() || Stops());
     for (const QueueRecord& outcome : outcomes) {
       EXPECT_EQ(outcome.result, calls.empty() ? kLineFault : kCallDone);
     }
   };
   const std::string fax = TiffFile({TestPage(1, 4), TestPage(2, 4)});
-  AtEveryFileOperation(send, check, [&](Bench& bench) { bench.pc.Write("FAX.TIF", fax); });
+  AtEveryFileOperation([&](Bench& bench) { bench.pc.Write("FAX.TIF", fax); }, send, check);
 }
 
 }  // namespace
