@@ -32,10 +32,10 @@ SampleDocument::SampleDocument(std::filesystem::path directory, int pages)
   const std::vector<std::string> fonts = {"R", "R", "R", "B", "R", "I", "R", "CR"};
   std::mt19937 random(1);
   // Lines are not filled, so that they break alike whatever a device's widths are.
-  std::string source = ".nf\n.po 1i\n.ps 11\n.vs 13\n";
+  std::string source = ".nf\n.po 1i\n.ps 11\n.vs 12\n";
   for (int page = 0; page < pages; ++page) {
     source += page > 0 ? ".bp\n.sp 1i\n" : ".sp 1i\n";
-    for (int line = 0; line < 46; ++line) {
+    for (int line = 0; line < 52; ++line) {
       source += ".ft " + fonts[line % fonts.size()] + "\nLine";
       for (int count = 5 + random() % 6; count > 0; --count) {
         source += " " + words[random() % words.size()];

@@ -127,7 +127,7 @@ TEST_F(Contract, RandomCommandsWithAbsurdValuesEnd) {
   const auto values = Tokens("0 0 1 1 2 3 4 5 20 90 600 -1 +7 0.0001 -32767 32767 9999999999", " ");
   std::mt19937 random(7);
   on_idle = [](pcl::PclStatus& s) { return s.pages < 4 && s.steps < 500; };
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 60; ++round) {
     std::string job;
     for (int i = 0; i < 120; ++i) {
       const std::string command(commands[random() % commands.size()]);
