@@ -15,6 +15,9 @@ inline constexpr double kDecipoint = kPoint / 10;
 
 // Also a size, or a scale for each axis. y runs downwards.
 struct Point {
+  constexpr Point() = default;
+  constexpr Point(double across, double down) : x(across), y(down) {}
+
   double x = 0, y = 0;
   bool operator==(const Point&) const = default;
 };
@@ -25,9 +28,7 @@ constexpr Point operator*(Point a, Point b) { return {a.x * b.x, a.y * b.y}; }
 // A "turn" says how the printing lies on the upright sheet, in right angles anticlockwise: 0 is
 // portrait and 1 landscape. Each turn has its own frame, whose origin is the corner of the sheet
 // that its reader sees at the top left.
-constexpr Point TurnedSize(Point size, int turn) {
-  return turn & 1 ? Point{size.y, size.x} : size;
-}
+constexpr Point TurnedSize(Point size, int turn) { return turn & 1 ? Point{size.y, size.x} : size; }
 
 // From a turn's frame to that of the upright sheet, whose size is `sheet`.
 constexpr Point ToUpright(Point p, int turn, Point sheet) {

@@ -68,7 +68,7 @@ std::optional<double> ResidentFont::Width(uint8_t code) {
 
 const ResidentFont::Shape& ResidentFont::ShapeOf(uint8_t code) {
   if (shapes_[code]) return *shapes_[code];
-  Shape& shape = shapes_[code].emplace();
+  Shape& shape = shapes_[code].emplace(Shape{});
   if (!face_) return shape;
 
   const char32_t character = characters_[code];

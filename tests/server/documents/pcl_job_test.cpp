@@ -89,8 +89,8 @@ TEST_F(PclJobs, WhatEachPrinterIsSentShowsTheFax) {
   const auto stairs = [](double across, double down) {
     Bitmap page(1728, 1500);
     for (int i = 0; i < 12; ++i) {
-      page.Fill(PixelRect(across * (100 + 120 * i), down * 100 * i, across * (190 + 120 * i),
-                          down * (110 * i + 60)));
+      page.Fill({int(across * (100 + 120 * i)), int(down * 100 * i), int(across * (190 + 120 * i)),
+                 int(down * (110 * i + 60))});
     }
     return page;
   };
