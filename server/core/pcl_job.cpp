@@ -164,6 +164,7 @@ bool ConvertedAlready() {
 bool ConvertAttachment() {
   const std::string input = EventFileName(PclJob, "PCL"), output = EventFileName(PclJob, "DCX");
   if (!dos::Exists(PclPath) && dos::Exists(input)) RenameFile(input, PclPath);
+  if (!dos::IsFile(PclPath)) return false;  // never uploaded, or released with its chain
 
   const bool converted =
       ConvertedAlready() ||

@@ -233,6 +233,17 @@ TEST_F(Commits, AreRefusedUnlessEveryWriteSucceeded) {
   }
 }
 
+TEST_F(Commits, AnAttachmentThatWasNeverUploadedFailsTheSend) {
+  Start();
+  TestUser& ann = Login("ANN");
+  for (const FileType type : {FileType::kText, FileType::kDcx, FileType::kTiff, FileType::kPcl}) {
+    ann.NewEvent();
+    ann.Upload(MakeControlFile({"777", {{type}}}));
+    EXPECT_LT(RunUntilEnded(ann.Commit()), 0) << static_cast<int>(type);
+  }
+  EXPECT_THAT(Calls("777"), IsEmpty());
+}
+
 TEST_F(Commits, NoPathInAControlFileLeadsToAnotherFile) {
   Start();
   TestUser& ann = Login("ANN");
