@@ -23,6 +23,10 @@ constexpr double kNarrowColumn = 0.5;
 
 constexpr int kCostOfRendering = 80;
 
+// A column is no whole number of pixels, so the pieces of a box join only if they overlap.
+constexpr double kBoxOverlap = 3;  // pixels to the em
+bool IsBoxDrawing(char32_t character) { return character >= U'─' && character <= U'▓'; }
+
 Family FamilyOf(const FontRequest& request) {
   if (!request.proportional) return Family::kMono;
   return std::ranges::count(kSansTypefaces, BaseTypeface(request.typeface)) ? Family::kSans
@@ -88,7 +92,8 @@ void ResidentFont::Draw(uint8_t code, const Pen& pen) {
   const Shape& shape = ShapeOf(code);
   const Point em = em_ * pen.page.Scale(pen.turn);
   const bool squeezed = shape.natural_width > shape.width * kTolerance;
-  const EmSize size{squeezed ? em.x * shape.width / shape.natural_width : em.x, em.y};
+  EmSize size{squeezed ? em.x * shape.width / shape.natural_width : em.x, em.y};
+  if (IsBoxDrawing(characters_[code])) size.x += kBoxOverlap;
 
   const int64_t misses = face_->cache_misses();
   double shift = (shape.width * em.x - shape.natural_width * size.x) / 2;

@@ -94,6 +94,12 @@ TEST_F(Drawing, TextFollowsItsControlCodesAndSymbolSets) {
             Page("~E\xC5\r\n" + std::string(80, 'x') + "\r\nxx"));
 }
 
+TEST_F(Drawing, ThePiecesOfABoxJoin) {
+  const Bitmap page = Page(std::string(80, '\xC4'));
+  const Box box = BoxOf(page);
+  EXPECT_EQ(FindPixel(page.Row(box[1]), box[0], false), box[2]);
+}
+
 TEST_F(Drawing, EachOfTheTwelveFacesIsItsOwn) {
   std::vector<Bitmap> seen;
   for (const std::string family : {"1p16901T", "1p16602T", "0p4099T"}) {
