@@ -138,9 +138,10 @@ class Dialog {
         if (window_.focused->type != kMenuBar) MoveFocus(code == kbd::kTab ? 1 : -1);
         return true;
       case kbd::kEnter:
-      case kbd::kEsc:
         FocusButton(code);
         return true;
+      case kbd::kEsc:
+        return FocusButton(code) || !window_.esc_ends_dialog;
       case kbd::kF1:
         HelpKey(*window_.focused);
         return true;

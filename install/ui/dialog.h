@@ -9,7 +9,8 @@ namespace ui {
 
 // Starts on the item with `start_code`, else on the oldest control; `press` acts on it at once.
 // Returns the code of the button pressed or the item chosen, or a key that nothing handles. Enter
-// and Esc press the buttons with their codes, and do nothing without them.
+// and Esc press the buttons with their codes, and do nothing without them (but see
+// Screen::esc_ends_dialog).
 // The result is 0 after Esc in a list and when nothing can take the focus, and kbd::kEsc when
 // input has ended.
 Code RunDialog(Screen& window, Code start_code = 0, bool press = false);

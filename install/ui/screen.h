@@ -91,6 +91,7 @@ class Screen {
   Control* menu_bar = nullptr;
   Control* focused = nullptr;
   Control* last_focused = nullptr;  // that was no push button
+  bool esc_ends_dialog = false;     // even when no button has its code
 
  protected:
   Screen& WriteText(std::string_view text, video::Tilde tilde);

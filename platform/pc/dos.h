@@ -131,6 +131,8 @@ struct DiskSpace {
   int32_t free, total;  // bytes, saturated at 2^31 - 1
 };
 std::optional<DiskSpace> GetDiskSpace(char drive_letter);
+// The highest drive letter in use, and never one before E.
+char LastDrive();
 
 // Runs the program at the DOS path arguments[0] and waits for it. Returns its exit code.
 std::optional<int> Execute(const std::vector<std::string>& arguments);
@@ -138,6 +140,8 @@ std::optional<int> Execute(const std::vector<std::string>& arguments);
 bool MarkExecutable(std::string_view path);
 // Opens the running program's own file for reading, whether or not it lies on a drive.
 Handle OpenOwnProgram();
+// Nothing unless it does.
+std::optional<std::string> OwnProgramPath();
 
 // ---- Critical errors
 

@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kMaxPathLength = 260;
 constexpr size_t kRootLength = 3;  // "C:\"
 constexpr char kDefaultDrive = 'C';
+constexpr char kLowestLastDrive = 'E';
 
 std::string pc_root;
 char current_drive = kDefaultDrive;
@@ -73,16 +74,22 @@ std::optional<Place> LocateFull(const std::string& full) {
   return mode ? std::optional(Place{full, host, *mode}) : std::nullopt;
 }
 
-bool StartInHostDirectory() {
-  std::error_code error;
-  const std::string here = std::filesystem::current_path(error).string() + '/';
+// The DOS path of a canonical host path, if that lies on a drive.
+std::optional<std::string> PathOnDrive(const std::string& host) {
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    std::error_code error;
     std::string root = std::filesystem::canonical(pc_root + '/' + drive, error);
     if (!root.ends_with('/')) root += '/';
-    if (error || !here.starts_with(root)) continue;
-    if (ChangeDir(std::string{drive, ':', '\\'} + here.substr(root.size()))) return true;
+    if (error || !host.starts_with(root)) continue;
+    if (auto path = FullPath(std::string{drive, ':', '\\'} + host.substr(root.size()))) return path;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool StartInHostDirectory() {
+  std::error_code error;
+  const auto here = PathOnDrive(std::filesystem::current_path(error).string() + '/');
+  return here && ChangeDir(*here);
 }
 
 int32_t Saturated(uint64_t bytes) {
@@ -178,6 +185,18 @@ std::optional<DiskSpace> GetDiskSpace(char drive_letter) {
   }
   return DiskSpace{pc::FreeSpaceOverride.value_or(Saturated(disk.f_bavail * disk.f_frsize)),
                    Saturated(disk.f_blocks * disk.f_frsize)};
+}
+
+char LastDrive() {
+  char drive = 'Z';
+  struct stat status;
+  while (drive > kLowestLastDrive && lstat((pc_root + '/' + drive).c_str(), &status) != 0) --drive;
+  return drive;
+}
+
+std::optional<std::string> OwnProgramPath() {
+  std::error_code error;
+  return PathOnDrive(std::filesystem::canonical("/proc/self/exe", error));
 }
 
 }  // namespace dos

@@ -1,0 +1,38 @@
+#include "install/task_file.h"
+
+#include "base/format.h"
+#include "base/text.h"
+#include "install/display.h"
+#include "platform/pc/file.h"
+
+namespace {
+
+constexpr uint16_t kRightsInTaskLine = 0x01FF;
+constexpr char kNoPassword[] = " ";
+
+bool AppendLine(const std::string& path, const std::string& line) {
+  std::optional<std::string> text = dos::Exists(path) ? dos::ReadTextFile(path) : "";
+  if (!text) return false;
+  if (!text->empty() && !text->ends_with('\n')) *text += '\n';
+  return dos::WriteTextFile(path, *text + line + '\n');
+}
+
+}  // namespace
+
+bool FitsTaskLine(std::string_view field) {
+  return field.empty() || (field.find(';') == field.npos && !Trim(field).empty());
+}
+
+void WriteTaskFile(const Settings& settings) {
+  const std::string path = settings.Installed("TALVEX.TSK");
+  if (settings.upgrade) {
+    dos::Delete(path);
+    return;
+  }
+  const Administrator& admin = settings.admin;
+  if (admin.name.empty()) return;
+  const std::string line = Format("AUS=%s;%s;%d", ToUpper(admin.name).c_str(),
+                                  admin.password.empty() ? kNoPassword : admin.password.c_str(),
+                                  admin.rights & kRightsInTaskLine);
+  if (!AppendLine(path, line)) ShowMessage(text::kCannotWriteTasks);
+}
