@@ -109,7 +109,7 @@ struct SourceFile {
 };
 
 std::optional<SourceFile> ReadSource(const std::string& path) {
-  const dos::File file(dos::Open(path, dos::kRead | dos::kDenyAll));
+  const dos::File file(dos::Open(path, dos::kRead | dos::kDenyNone));
   const auto stamp = file ? dos::GetFileTime(file.handle()) : std::nullopt;
   auto contents = stamp ? dos::ReadWholeFile(path) : std::nullopt;
   if (!contents) return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<SourceFile> ReadSource(const std::string& path) {
 
 bool WriteDestination(const std::string& path, const SourceFile& source) {
   if (!dos::WriteWholeFile(path, AsBytes(source.contents))) return false;
-  const dos::File file(dos::Open(path, dos::kWrite | dos::kDenyAll));
+  const dos::File file(dos::Open(path, dos::kWrite));
   return file && dos::SetFileTime(file.handle(), source.stamp) &&
          (!ToUpper(path).ends_with(".EXE") || dos::MarkExecutable(path));
 }
