@@ -199,10 +199,12 @@ Result WipeEvent(EventId e) {
 void DropPreparations(EventId e) {
   if (!BeingPrepared(e)) return;
   // Pages that a conversion has begun would pass for the whole document.
-  if ((EvFlagsB[e] & kAwaitsDcxToTiff) && !IsChainSlave(e) && !BoardOfChainMate(e)) {
+  const bool converts = !IsChainSlave(e) || e == D2TEvent;
+  if ((EvFlagsB[e] & kAwaitsDcxToTiff) && converts && !BoardOfChainMate(e)) {
     StopImageConversion(e);
-    for (const MailboxFile& file : ListEventFiles(EvOwner[e], e)) {
-      if (file.page) UnlinkFile(file.NameFor(EvOwner[e], e));
+    const EventId namesake = PageEvent(e);
+    for (const MailboxFile& file : ListEventFiles(EvOwner[namesake], namesake)) {
+      if (file.page) UnlinkFile(file.NameFor(EvOwner[namesake], namesake));
     }
   }
   EvFlagsA[e] &= ~(kAwaitsPcl | kAwaitsLibraryFetch);

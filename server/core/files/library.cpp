@@ -16,10 +16,9 @@ enum LookUp : uint8_t { kBaseNameOnly = 0, kRelativeName = 1, kAsGivenFirst = 2 
 
 // In the server directory. In a name, "#" is a digit and a final "*" is any rest.
 constexpr std::string_view kPrivateInServerDir[] = {
-    "GRP##\\*",   "BOARD##\\*", "DELETED\\*", "TALVEX.CFG", "TALVEX.TSK",
-    "TALVEX.BAK", "TALVEX.$*",  "TALVEX.TRF", "QUEUE.*",    "PHONE.B##"};
+    "GRP##\\*",   "BOARD##\\*", "DELETED\\*", "TALVEX.CF*", "TALVEX.TSK",
+    "TALVEX.BAK",   "TALVEX.TRF", "QUEUE.*",    "PHONE.B##"};
 constexpr std::string_view kPrivateWorkingFiles[] = {"TALVEX.TRF", "PHONE.B##", "DOCLIST.B##"};
-constexpr std::string_view kTableFiles[] = {"USERS.DB*", "AUDIT.DB*", "PHONE.DB*", "GROUP.DB*"};
 
 bool Matches(std::string_view name, std::string_view shape) {
   if (shape.ends_with('*')) {
@@ -45,9 +44,12 @@ bool IsOneOf(std::string_view full, std::string_view directory,
   return name && std::ranges::any_of(shapes, [&](auto shape) { return Matches(*name, shape); });
 }
 
+// Ours with their journals, and the billing system's with its options.
 bool IsTable(std::string_view full) {
   return std::ranges::any_of(std::array{&Config.dbu, &Config.dba, &Config.dbp}, [&](auto* place) {
-    return IsOneOf(full, place->empty() ? ServerDir : *place, kTableFiles);
+    const auto name = PathBelow(place->empty() ? ServerDir : *place, full);
+    return name && BaseName(*name) == *name &&
+           (name->find(".DB") != name->npos || *name == "VALOPT.PRM");
   });
 }
 

@@ -21,7 +21,7 @@ std::optional<std::string> SubmitFtr(EventId e, int attachment, int board,
 
 // The event no longer needs its `count` attachments on a board and, with `wipe`, not at all. The
 // files go back to the mailbox, on to another event of the chain, or are deleted. While an engine
-// needs them, wiping only sets kReleasePending.
+// needs them or the event is on a board, wiping only sets kReleasePending.
 void GiveUp(EventId e, int count, bool wipe);
 
 // Gives the files of a chain, wherever they are, the names of `taker` in its owner's mailbox.

@@ -13,6 +13,7 @@
 #include "server/core/files/names.h"
 #include "tests/server/support/test_server.h"
 #include "tests/support/fax_images.h"
+#include "tests/support/telephone_line.h"
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -34,14 +35,6 @@ inline Fax FaxTo(std::string destination, int pages = 2) {
           .to_name = "Bea"};
 }
 
-inline std::vector<Bitmap> PagesOfCall(const std::filesystem::path& call) {
-  std::vector<Bitmap> pages;
-  for (int n = 1; exists(call / Format("%03d.tif", n)); ++n) {
-    for (Bitmap& page : TiffPages(ReadHostFile(call / Format("%03d.tif", n)))) pages.push_back(page);
-  }
-  return pages;
-}
-
 inline std::vector<std::string> FilesIn(const std::string& directory) {
   return dos::FindFiles(directory + "\\*.*");
 }
@@ -59,12 +52,9 @@ class BoardServer : public TestServer {
 
   // Board 1 has the number 101.
   void CallIn(const std::string& number, const std::string& name, std::string_view keys = "") const {
-    const auto call = Line(number) / name;
-    WriteHostFile(call / "call.txt", "kind=fax\ncsid=Far End\n" + std::string(keys));
-    int n = 0;
-    for (const Bitmap& page : Document()) {
-      WriteHostFile(call / Format("%03d.tif", ++n), TiffFile({page}));
-    }
+    std::vector<std::string> files;
+    for (const Bitmap& page : Document()) files.push_back(TiffFile({page}));
+    PlaceCall(Line(number), name, "kind=fax\ncsid=Far End\n" + std::string(keys), files);
   }
 
   bool RunUntilReceived(int count) {

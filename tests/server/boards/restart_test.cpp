@@ -53,7 +53,7 @@ void ExpectSentWhole(BoardServer& server, EventId e, const std::string& number, 
   EXPECT_EQ(ReadHeader(e)->status, 0);
   EXPECT_EQ(ReadHeader(e)->destination.view(), number);
   EXPECT_THAT(server.Calls("9" + number), Not(IsEmpty()));
-  for (const auto& call : server.Calls("9" + number)) EXPECT_EQ(PagesOfCall(call), Document(pages));
+  for (const auto& call : server.Calls("9" + number)) EXPECT_EQ(CallPages(call), Document(pages));
 }
 
 TEST(StoppedDead, ASendAndItsRetryEndSentWhole) {
@@ -180,7 +180,7 @@ TEST_F(Restart, IsNotDisturbedByDamagedFiles) {
   EXPECT_EQ(EvChain[4], kNotChained);
   for (EventId e : {1, 4, 5}) EXPECT_EQ(RunUntilEnded(e), 0);
   EXPECT_THAT(Calls("1"), SizeIs(2));
-  EXPECT_EQ(PagesOfCall(Calls("2").at(0)), Document());
+  EXPECT_EQ(CallPages(Calls("2").at(0)), Document());
 }
 
 TEST_F(Restart, KeepsACallThatBrokeOffInTheReceiveQueue) {

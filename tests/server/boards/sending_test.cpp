@@ -51,7 +51,7 @@ TEST_F(Sending, DeliversThePagesAndPutsTheControlFileBack) {
 
   EXPECT_EQ(RunUntilEnded(e), 0);
   ASSERT_THAT(Calls("95551"), SizeIs(1));
-  EXPECT_EQ(PagesOfCall(Calls("95551")[0]), Document());
+  EXPECT_EQ(CallPages(Calls("95551")[0]), Document());
   EXPECT_EQ(ReadHeader(e)->destination.view(), "555-1");
   EXPECT_EQ(ann.ReadFtrs(e)->at(0).path.view(), "C:\\MINE\\OFFER.DCX");
   EXPECT_THAT(FilesIn(MailboxDir(ann.Mailbox())), ElementsAre("QRX0001H.TCF"));
@@ -172,7 +172,7 @@ TEST_F(Chains, KeepTheFilesUntilTheLastIsDone) {
   for (EventId e : events) EXPECT_EQ(RunUntilEnded(e), e == events[3] ? kVoice : 0);
   for (const char* number : {"1", "2", "3", "5"}) {
     ASSERT_THAT(Calls(number), SizeIs(1)) << number;
-    EXPECT_EQ(PagesOfCall(Calls(number)[0]), Document(9)) << number;
+    EXPECT_EQ(CallPages(Calls(number)[0]), Document(9)) << number;
   }
   EXPECT_THAT(FilesIn(MailboxDir(ann.Mailbox())), testing::Each(testing::EndsWith(".TCF")));
   EXPECT_THAT(FilesIn(BoardDir(1)), IsEmpty());
@@ -192,7 +192,7 @@ TEST_F(Chains, LendADeletedMastersNumberToTheSlaveOnABoard) {
   EXPECT_EQ(WipeEvent(master), kDone);
   EXPECT_NE(Queued(ann.Submit(FaxTo("3"))), master);
   EXPECT_EQ(RunUntilEnded(slave, 10min), 0);
-  EXPECT_EQ(PagesOfCall(Calls("2").at(0)), Document(12));
+  EXPECT_EQ(CallPages(Calls("2").at(0)), Document(12));
   EXPECT_EQ(ann.NewEvent(), master);
 }
 
@@ -206,7 +206,7 @@ TEST_F(Chains, OutliveAMasterThatIsDeletedBeforeItsConversion) {
   ASSERT_TRUE(EvFlagsB[master] & kAwaitsDcxToTiff);
   EXPECT_EQ(WipeEvent(master), kDone);
   EXPECT_EQ(RunUntilEnded(slave), 0);
-  EXPECT_EQ(PagesOfCall(Calls("2").at(0)), DcxPages(long_fax.attachments[0].contents));
+  EXPECT_EQ(CallPages(Calls("2").at(0)), DcxPages(long_fax.attachments[0].contents));
 }
 
 }  // namespace
