@@ -112,7 +112,8 @@ void CacheWrite(int slot, size_t offset, ConstBytes data) {
 
 CacheMemory CacheMemInfo() {
   if (cache_kind == CacheKind::kEms) {
-    return {CacheMemory::kEms, ems::FreePages() * ems::kPageSize, ems::TotalPages() * ems::kPageSize};
+    return {CacheMemory::kEms, ems::FreePages() * ems::kPageSize,
+            ems::TotalPages() * ems::kPageSize};
   }
   if (cache_kind == CacheKind::kXms) {
     return {CacheMemory::kXms, xms::LargestFreeKb() * kKilobyte, xms::TotalFreeKb() * kKilobyte};

@@ -51,7 +51,8 @@ class BoardServer : public TestServer {
   }
 
   // Board 1 has the number 101.
-  void CallIn(const std::string& number, const std::string& name, std::string_view keys = "") const {
+  void CallIn(const std::string& number, const std::string& name,
+              std::string_view keys = "") const {
     std::vector<std::string> files;
     for (const Bitmap& page : Document()) files.push_back(TiffFile({page}));
     PlaceCall(Line(number), name, "kind=fax\ncsid=Far End\n" + std::string(keys), files);

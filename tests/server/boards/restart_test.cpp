@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include "server/core/events/event_store.h"
 #include "server/core/events/queue_state.h"
 #include "server/core/files/transit.h"
@@ -7,45 +5,56 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using Restart = BoardTest;
 using Life = std::function<void(BoardServer&)>;
 
-constexpr int kStoppedDead = 42;
 constexpr char kSettings[] = "pre=9\nret=1";
 
-// After `prepare`, stops the server dead before each change that `work` makes to the events' files
-// in turn, starts it again, lets the queues drain, and has `check` look at the result.
+bool ChangesEventFiles(pc::FileOp op, std::string_view path) {
+  const auto has = [&](std::string_view piece) { return path.find(piece) != path.npos; };
+  return ChangesDisk(op) && op != pc::FileOp::kCommit &&
+         (has("\\GRP") || has("\\BOARD") || has("\\DELETED") || has("QUEUE.DAT"));
+}
+
+// After `prepare`, keeps a copy of the PC as a stop would leave it before each change that `work`
+// makes to the events' files. Starts the server on each copy, lets the queues drain, and has
+// `check` look at the result.
 void StopAtEveryStep(const Life& prepare, const Life& work, const Life& check) {
-  for (int steps = 0;; ++steps) {
-    SCOPED_TRACE(Format("stopped after %d steps", steps));
-    BoardServer server;
-    const int first_life = InChildProcess([&] {
-      server.Start(kSettings);
-      prepare(server);
-      pc::FileHook = [left = steps](pc::FileOp op, std::string_view path) mutable {
-        const bool ours = path.find("\\GRP") != path.npos || path.find("\\BOARD") != path.npos ||
-                          path.find("\\DELETED") != path.npos || path.ends_with("QUEUE.DAT");
-        if (ours && ChangesDisk(op) && op != pc::FileOp::kCommit && left-- == 0) _exit(kStoppedDead);
-        return pc::Fault::kNone;
-      };
-      work(server);
-    });
-    const int second_life = InChildProcess([&] {
-      server.Start(kSettings);
-      server.RunFor(5s);
-      EXPECT_TRUE(server.RunUntil([] { return CtrlFiles.members[kTaskQueue] == 0; }));
-      check(server);
-      for (int board : {1, 2}) {
-        EXPECT_THAT(FilesIn(BoardDir(board)), testing::Each(testing::StartsWith("DOCLIST")));
+  const TestPc copies;
+  BoardServer server;
+  const auto copy = [&](int step) { return copies.root() / std::to_string(step); };
+  const auto first_life = [&] {
+    server.Start(kSettings);
+    prepare(server);
+    pc::FileHook = [&, step = 0](pc::FileOp op, std::string_view path) mutable {
+      if (ChangesEventFiles(op, path)) {
+        fs::copy(server.pc.root(), copy(step++), fs::copy_options::recursive);
       }
-      EXPECT_THAT(server.LogText(), Not(HasSubstr("AGAIN")));
-    });
-    ASSERT_EQ(second_life, 0) << server.LogText();
-    if (first_life == kStoppedDead) continue;
-    EXPECT_EQ(first_life, 0);
-    EXPECT_GT(steps, 5);
-    return;
+      return pc::Fault::kNone;
+    };
+    work(server);
+  };
+  const auto second_life = [&] {
+    server.Start();
+    server.RunFor(5s);
+    EXPECT_TRUE(server.RunUntil([] { return CtrlFiles.members[kTaskQueue] == 0; }));
+    check(server);
+    for (int board : {1, 2}) {
+      EXPECT_THAT(FilesIn(BoardDir(board)), testing::Each(testing::StartsWith("DOCLIST")));
+    }
+    EXPECT_THAT(server.LogText(), Not(HasSubstr("AGAIN")));
+  };
+
+  ASSERT_EQ(InChildProcess(first_life), 0);
+  int step = 0;
+  for (; fs::exists(copy(step)); ++step) {
+    fs::remove_all(server.pc.root());
+    fs::rename(copy(step), server.pc.root());
+    ASSERT_EQ(InChildProcess(second_life), 0) << "step " << step << server.LogText();
   }
+  EXPECT_GT(step, 5);
 }
 
 void ExpectSentWhole(BoardServer& server, EventId e, const std::string& number, int pages) {
@@ -165,11 +174,12 @@ TEST_F(Restart, IsNotDisturbedByDamagedFiles) {
   const std::string sound = pc.Read(box + "QRX0001H.TCF");
   pc.Write(box + "QRX0002H.TCF", "short");
   pc.Write(box + "QRX0003H.TCF", sound.substr(0, 400));
-  for (const char* name : {"QRX0000H.TCF", "QRX0800H.TCF", "QRXZZZZH.TCF"}) pc.Write(box + name, sound);
+  for (const char* name : {"QRX0000H.TCF", "QRX0800H.TCF", "QRXZZZZH.TCF"})
+    pc.Write(box + name, sound);
   pc.Write("GRP62\\USR08002\\QRX0001H.TCF", sound);
   pc.Write(box + "QRX0004H.TCE", "torn");
   std::string queue = pc.Read("QUEUE.DAT");
-  queue.replace(2 * 1, 2, "\xFF\x7F");               // no such event
+  queue.replace(2 * 1, 2, "\xFF\x7F");              // no such event
   queue.replace(2 * 4, 2, std::string("\1\0", 2));  // but event 4 has files of its own
   pc.Write("QUEUE.DAT", queue);
 

@@ -25,11 +25,16 @@ TEST(Dialling, TranslatesNumbersForTheBoard) {
     int board;
     std::optional<std::string> dialled;
   } cases[] = {
-      {"(12) 34-5", 1, "9,12345#"},     {"123", 2, "8,123#"},
-      {"123", 3, "9,123#"},             {"!01 23", 1, "01 23"},
-      {"0123!", 1, "9,0123"},           {"+49 89 12-34", 1, "9,1234#"},
-      {"+49 (30) 1234", 1, "9,0301234#"}, {"+44 20 7946", 1, "9,0044207946#"},
-      {"+", 1, std::nullopt},           {"+49", 1, std::nullopt},
+      {"(12) 34-5", 1, "9,12345#"},
+      {"123", 2, "8,123#"},
+      {"123", 3, "9,123#"},
+      {"!01 23", 1, "01 23"},
+      {"0123!", 1, "9,0123"},
+      {"+49 89 12-34", 1, "9,1234#"},
+      {"+49 (30) 1234", 1, "9,0301234#"},
+      {"+44 20 7946", 1, "9,0044207946#"},
+      {"+", 1, std::nullopt},
+      {"+49", 1, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(TranslateNumber(c.number, c.board), c.dialled) << c.number;
 }
@@ -100,7 +105,8 @@ TEST_F(Sending, TouchesNoFileThatAWorkstationNames) {
   TestUser& ann = Login("ANN");
   Fax files{"8", {}, TransferType::kFile};
   for (const char* path : {"..\\TALVEX.CFG", "PRN", "DOCLIST.B01", "a b -VR1.longer", "", ""}) {
-    files.attachments.push_back({.contents = Format("file %zu", files.attachments.size()), .path = path});
+    files.attachments.push_back(
+        {.contents = Format("file %zu", files.attachments.size()), .path = path});
   }
   std::string control_file = workstation::MakeControlFile(files);
   control_file.replace(offsetof(ControlFile, image_path), 20, "C:\\TALVEX\\TALVEX.EMT");

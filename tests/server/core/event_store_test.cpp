@@ -78,9 +78,9 @@ TEST_F(EventStore, TheLastNumbersAreForReceivedFaxes) {
 TEST_F(EventStore, WipingTakesEveryFileThoughEnginesWaitForThem) {
   Start();
   const EventId e = Add(kEvLogged), other = Add(kEvLogged);
-  for (const std::string& path : {ControlFileName(e), AttachName(e, 1), AttachName(e, 7),
-                                  PageName(e, 1, 1), CoverName(e), ImageName(e),
-                                  TempImageName(e, 0, "TIF"), AttachName(other, 1)}) {
+  for (const std::string& path :
+       {ControlFileName(e), AttachName(e, 1), AttachName(e, 7), PageName(e, 1, 1), CoverName(e),
+        ImageName(e), TempImageName(e, 0, "TIF"), AttachName(other, 1)}) {
     pc.Write(path, "x");
   }
   QueueForArchiving(e);
@@ -131,8 +131,12 @@ TEST_F(EventStore, TheQueueFileHasItsLayoutAndBringsTheWaitingWorkBack) {
 
   const std::string saved = pc.Read("QUEUE.DAT");
   ASSERT_EQ(saved.size(), 10888);
-  for (auto [offset, bytes] : {std::pair{2, "\xFF\xFF\1\0"s}, {4097, "\xB8"}, {6145, "\x62"},
-                               {8194, "\5"}, {10242, "\2\0"s}, {10372, "\4\3\2\1"},
+  for (auto [offset, bytes] : {std::pair{2, "\xFF\xFF\1\0"s},
+                               {4097, "\xB8"},
+                               {6145, "\x62"},
+                               {8194, "\5"},
+                               {10242, "\2\0"s},
+                               {10372, "\4\3\2\1"},
                                {10632, "\0\0\0\0\xCB\3\1\0"s}}) {
     EXPECT_EQ(saved.substr(offset, bytes.size()), bytes) << offset;
   }

@@ -39,7 +39,8 @@ TEST_F(Files, RecyclingKeepsTheLast128) {
     ASSERT_TRUE(UnlinkFile("OLD.TXT"));
   }
   std::vector<std::string> kept;
-  for (const auto& name : dos::FindFiles("DELETED\\*.*")) kept.push_back(pc.Read("DELETED\\" + name));
+  for (const auto& name : dos::FindFiles("DELETED\\*.*"))
+    kept.push_back(pc.Read("DELETED\\" + name));
   EXPECT_EQ(kept.size(), 128);
   EXPECT_THAT(kept, testing::AllOf(Contains("2"), Contains("129"), testing::Not(Contains("1"))));
 }
@@ -77,9 +78,10 @@ TEST_F(Files, ACopyThatFailsSaysSoAndIsNotLeft) {
 
 TEST_F(Files, LibraryNamesStayInTheLibraryAndOffPrivateFiles) {
   Start("arc=C:\\TALVEX\\ARC\ndlp=C:\\OWN");
-  for (const char* path : {"C:\\LIB\\A.TXT", "C:\\LIB\\SUB\\B.TXT", "C:\\SECRET.TXT", "C:\\OWN\\C.TXT",
-                           "LOGO.PCX", "GRP00\\USR00001\\X", "BOARD01\\X", "DELETED\\0001",
-                           "ARC\\00000001.001", "TALVEX.TSK", "TALVEX.BAK", "C:\\GFAX\\R001.TIF"}) {
+  for (const char* path :
+       {"C:\\LIB\\A.TXT", "C:\\LIB\\SUB\\B.TXT", "C:\\SECRET.TXT", "C:\\OWN\\C.TXT", "LOGO.PCX",
+        "GRP00\\USR00001\\X", "BOARD01\\X", "DELETED\\0001", "ARC\\00000001.001", "TALVEX.TSK",
+        "TALVEX.BAK", "C:\\GFAX\\R001.TIF"}) {
     pc.Write(path, "x");
   }
   Config.lib = "C:\\LIB;C:\\TALVEX\\";
@@ -88,20 +90,25 @@ TEST_F(Files, LibraryNamesStayInTheLibraryAndOffPrivateFiles) {
     const char* name;
     std::optional<std::string> found;
   } cases[] = {
-      {0, "D:\\X\\A.TXT", "C:\\LIB\\A.TXT"},   {0, "SUB\\B.TXT", {}},
-      {1, "*SUB\\B.TXT", "C:\\LIB\\SUB\\B.TXT"}, {1, "D:\\X\\LOGO.PCX", "C:\\TALVEX\\LOGO.PCX"},
-      {1, "..\\SECRET.TXT", {}},               {1, "SUB/../../SECRET.TXT", {}},
-      {1, "\\A.TXT", {}},                      {1, "C.TXT", {}},
-      {1, "PRN", {}},                          {2, "C:\\SECRET.TXT", "C:\\SECRET.TXT"},
+      {0, "D:\\X\\A.TXT", "C:\\LIB\\A.TXT"},
+      {0, "SUB\\B.TXT", {}},
+      {1, "*SUB\\B.TXT", "C:\\LIB\\SUB\\B.TXT"},
+      {1, "D:\\X\\LOGO.PCX", "C:\\TALVEX\\LOGO.PCX"},
+      {1, "..\\SECRET.TXT", {}},
+      {1, "SUB/../../SECRET.TXT", {}},
+      {1, "\\A.TXT", {}},
+      {1, "C.TXT", {}},
+      {1, "PRN", {}},
+      {2, "C:\\SECRET.TXT", "C:\\SECRET.TXT"},
       {2, "C:\\GFAX\\R001.TIF", {}},
   };
   for (const auto& c : cases) {
     Config.lse = c.lse;
     EXPECT_EQ(FindLibraryFile(c.name, 0), c.found) << c.name;
   }
-  for (const char* name : {"talvex.cfg.", "TALVEX.TSK", "TALVEX.BAK", "DB\\USERS.DB", "QUEUE.DAT",
-                           "ERROR.LOG", "grp00/usr00001/x", ".\\BOARD01\\X", "DELETED\\0001",
-                           "DB\\..\\ARC\\00000001.001"}) {
+  for (const char* name :
+       {"talvex.cfg.", "TALVEX.TSK", "TALVEX.BAK", "DB\\USERS.DB", "QUEUE.DAT", "ERROR.LOG",
+        "grp00/usr00001/x", ".\\BOARD01\\X", "DELETED\\0001", "DB\\..\\ARC\\00000001.001"}) {
     for (int lse : {0, 1, 2}) {
       Config.lse = lse;
       EXPECT_EQ(FindLibraryFile(name, 0), std::nullopt) << name << ", lse " << lse;
@@ -114,7 +121,8 @@ TEST_F(Files, LibraryNamesStayInTheLibraryAndOffPrivateFiles) {
 TEST_F(Files, AFullDiskIsAnnouncedOncePerShortage) {
   Start();
   Login("ANN");
-  for (auto [free, enough] : {std::pair{1'048'675, false}, {0, false}, {1'048'676, true}, {0, false}}) {
+  for (auto [free, enough] :
+       {std::pair{1'048'675, false}, {0, false}, {1'048'676, true}, {0, false}}) {
     pc::FreeSpaceOverride = free;
     EXPECT_EQ(CheckDiskSpace(100), enough) << free;
   }
@@ -141,7 +149,8 @@ TEST_F(Files, TheCacheAlwaysAgreesWithTheDisk) {
   for (int i = 0; i < 2000; ++i) {
     const EventId e = 1 + random() % 5;
     std::string& file = expected[e];
-    const size_t position = i % 2 ? random() % (file.size() + 1) : std::min<size_t>(1000, file.size());
+    const size_t position =
+        i % 2 ? random() % (file.size() + 1) : std::min<size_t>(1000, file.size());
     if (random() % 2) {
       const std::string data(e == 5 ? 9 : random() % 60, 'b' + i % 20);  // none cuts the file
       ASSERT_TRUE(WriteControlBytes(e, position, AsBytes(data)));
@@ -221,7 +230,8 @@ TEST_F(Files, TheTransitFileIsCurrentAndMayBeDamaged) {
   std::mt19937 random(1);
   for (int i = 0; i < 200; ++i) {
     std::string& file = damaged.emplace_back(sound);
-    for (int hits = 0; hits < 12; ++hits) file[random() % file.size()] = random() % 3 ? random() : 10;
+    for (int hits = 0; hits < 12; ++hits)
+      file[random() % file.size()] = random() % 3 ? random() : 10;
   }
   for (const std::string& file : damaged) {
     pc.Write("TALVEX.TRF", file);
