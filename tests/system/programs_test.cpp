@@ -32,6 +32,18 @@ TEST(Programs, StopInOrderOnASignalOrOnKeys) {
   }
 }
 
+TEST(Programs, ASecondServerLeavesTheFirstOnesDirectoryAlone) {
+  const TestPc pc;
+  pc.InstallServer();
+  ServerProcess first(pc, "ZOR_IPX");
+  ASSERT_TRUE(first.WaitUntilReady());
+  const char* const upload = "GRP62\\USR08001\\QRX0001H.001";
+  pc.Write(upload, "not committed yet");
+  EXPECT_EQ(ServerProcess(pc, "ZOR_NB").Wait(), 17);
+  EXPECT_TRUE(pc.Has(upload));
+  EXPECT_EQ(first.Stop(), 0);
+}
+
 TEST(Programs, NameTheVariableThatCannotBeUsed) {
   const TestPc pc;
   for (const std::string setting :

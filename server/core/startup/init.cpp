@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "base/text.h"
+#include "platform/pc/file.h"
 #include "platform/pc/poll.h"
 #include "server/core/clock.h"
 #include "server/core/config/config_file.h"
@@ -41,6 +42,7 @@ namespace {
 
 constexpr uint16_t kFatalDiskSpace = 16;
 constexpr uint16_t kFatalBilling = 24;
+constexpr uint16_t kFatalServerExists = 48;
 constexpr uint16_t kFatalCoreTables = 58;
 constexpr uint16_t kFatalNoScreen = 64;
 constexpr uint16_t kFatalErrorMap = 69;
@@ -51,6 +53,8 @@ constexpr int kExitDatabaseOpening = 15;
 constexpr int kExitTransport = 17;
 
 constexpr uint8_t kEveryMemoryKind = 15;
+
+dos::File directory_lock;
 
 [[noreturn]] void GiveUpStarting(int exit_code) {
   CloseDatabases();
@@ -70,6 +74,18 @@ void ReadSettings(std::span<const std::string> arguments) {
   if (Config.arc.empty() || Config.arp == 0) Config.art = 0;
   Config.svn = ToUpper(Config.svn);
   FreeHandles = Config.fil;
+}
+
+// The network would turn a second server away too, but only after it had tidied up the first one's
+// sends and uploads as the leavings of a crash.
+void LockServerDirectory() {
+  constexpr char kLockFile[] = "TALVEX.LCK";
+  dos::File(dos::CreateNew(kLockFile)).Close();
+  directory_lock = dos::File(dos::Open(kLockFile, dos::kRead | dos::kDenyAll));
+  if (directory_lock || dos::LastError() != dos::Error::kAccessDenied) return;
+  Print("ERROR: Another server is running in %s\n", ServerDir.c_str());
+  FatalError(kFatalServerExists, 0);
+  std::exit(kExitTransport);
 }
 
 void SetUpCoreTables() {
@@ -196,6 +212,7 @@ void ServerStartup(std::span<const std::string> arguments) {
   dos::Close(dos::kStdAux);
   dos::Close(dos::kStdPrn);
   ReadSettings(arguments);
+  LockServerDirectory();
   DetectUpperMem();
   if (Config.log) OpenLogFile();
   CheckMemoryManager();
@@ -235,4 +252,5 @@ void ServerShutdown() {
   FreeCoreTables();
   FreeBoardCache();
   RestoreUpperMem();
+  directory_lock.Close();
 }
