@@ -34,15 +34,24 @@ void Report(const Row& row) {
           ratio <= row.goal ? "" : "  missed");
 }
 
-double MedianSeconds(int runs, const std::function<void()>& work) {
-  std::vector<std::chrono::duration<double>> times;
+std::vector<double> Seconds(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.push_back(std::chrono::steady_clock::now() - start);
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::ranges::sort(times);
-  return times[times.size() / 2].count();
+  return times;
+}
+
+double MedianSeconds(int runs, const std::function<void()>& work) {
+  return Percentile(Seconds(runs, work), 50);
+}
+
+double Percentile(std::vector<double> figures, int percent) {
+  std::ranges::sort(figures);
+  return figures[(figures.size() * percent + 99) / 100 - 1];
 }
 
 void Require(bool condition, const std::string& what) {
@@ -51,13 +60,16 @@ void Require(bool condition, const std::string& what) {
   _exit(1);
 }
 
-double InOwnProcess(const std::function<double()>& work) {
-  auto* const figure = static_cast<double*>(
-      mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-  Require(InChildProcess([&] { *figure = work(); }) == 0, "a measuring process");
-  const double result = *figure;
-  munmap(figure, sizeof(double));
-  return result;
+void FillInOwnProcess(Bytes figures, const std::function<void()>& work) {
+  auto* const shared = static_cast<uint8_t*>(
+      mmap(nullptr, figures.size(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  const auto measure = [&] {
+    work();
+    std::ranges::copy(figures, shared);
+  };
+  Require(InChildProcess(measure) == 0, "a measuring process");
+  std::copy_n(shared, figures.size(), figures.begin());
+  munmap(shared, figures.size());
 }
 
 }  // namespace bench

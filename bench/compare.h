@@ -4,6 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/bytes.h"
 
 namespace bench {
 
@@ -17,14 +21,25 @@ struct Row {
 };
 void Report(const Row& row);
 
-// The median time of a run, in seconds.
+// The time of each run, and the median of those.
+std::vector<double> Seconds(int runs, const std::function<void()>& work);
 double MedianSeconds(int runs, const std::function<void()>& work);
+// The least figure that this share of them does not exceed.
+double Percentile(std::vector<double> figures, int percent);
 
 // A figure for work that went wrong means nothing: this ends the benchmark, and says why.
 void Require(bool condition, const std::string& what);
 
-// Runs `work` in a child process, for a fresh server, and returns its figure.
-double InOwnProcess(const std::function<double()>& work);
+// Runs `work` in a child process, for a fresh server, and returns its figures.
+void FillInOwnProcess(Bytes figures, const std::function<void()>& work);
+template <typename Work>
+auto InOwnProcess(Work work) {
+  decltype(work()) figures{};
+  static_assert(std::is_trivially_copyable_v<decltype(figures)>);
+  FillInOwnProcess({reinterpret_cast<uint8_t*>(&figures), sizeof figures},
+                   [&] { figures = work(); });
+  return figures;
+}
 
 bool Register(const char* name, void (*measure)());
 

@@ -85,6 +85,7 @@ class Client {
   // The steps of those two.
   EventId NewEvent();  // 0 when refused
   Result Upload(std::string_view contents, bool same_number = false);
+  Result UploadFax(const Fax& fax);  // a new event, and all its files
   Result Commit() { return Call(Cas::kSubmit).ax; }
 
   // ---- The queues
@@ -114,8 +115,6 @@ class Client {
   bool Post(PacketClass packet_class, uint16_t ax, Registers registers = {}, ConstBytes data = {});
 
  private:
-  Result UploadFax(const Fax& fax);
-
   Link& link_;
   std::chrono::milliseconds patience_;
   uint8_t slot_ = 0;

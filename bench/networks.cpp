@@ -1,9 +1,8 @@
-// The built servers over their networks, against bare sockets between two processes.
+#include "bench/networks.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,26 +11,11 @@
 
 #include "bench/compare.h"
 #include "platform/net/socket.h"
-#include "tests/support/server_process.h"
-#include "workstation/client.h"
+#include "tests/support/test_pc.h"
 
+namespace bench {
 namespace {
 
-using workstation::Network;
-
-struct Server {
-  const char* name;
-  const char* program;
-  Network network;
-  int socket_type;
-};
-constexpr Server kSpx{"SPX", "ZOR_IPX", Network::kIpx, SOCK_DGRAM};
-constexpr Server kNetBios{"NetBIOS", "ZOR_NB", Network::kNetBios, SOCK_STREAM};
-constexpr Server kVines{"VINES", "ZOR_BAN", Network::kVines, SOCK_DGRAM};
-
-constexpr int kCalls = 20'000;
-constexpr int kUploads = 5;
-constexpr size_t kUploadSize = 10 << 20;
 // Datagrams that nothing holds back would be lost, so the bare sender too waits after this many.
 constexpr size_t kBareWindow = 80;
 
@@ -69,14 +53,13 @@ class BarePeer {
     address = {AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
     auto* generic = reinterpret_cast<sockaddr*>(&address);
     socklen_t size = sizeof address;
-    bench::Require(
-        bind(made.get(), generic, size) == 0 && getsockname(made.get(), generic, &size) == 0,
-        "a bare socket");
+    Require(bind(made.get(), generic, size) == 0 && getsockname(made.get(), generic, &size) == 0,
+            "a bare socket");
     return made;
   }
   static void ConnectTo(const net::Descriptor& from, const sockaddr_in& to) {
-    bench::Require(connect(from.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0,
-                   "a bare connection");
+    Require(connect(from.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0,
+            "a bare connection");
   }
 
   net::Descriptor near_;
@@ -94,12 +77,24 @@ const Packet& Take(int socket, size_t size) {
   return packet;
 }
 
+std::unique_ptr<workstation::Link> LinkTo(const Server& server) {
+  workstation::Connected connected = workstation::Connect(server.network, "");
+  Require(connected.link != nullptr, connected.error);
+  return std::move(connected.link);
+}
+
+}  // namespace
+
+Station::Station(const Server& server, const std::string& user) : Station(LinkTo(server)) {
+  Require(Login({user}) == LoginResult::kAccepted, "the login of " + user);
+}
+
 double BareEcho(int type) {
   const BarePeer peer(type, [](int socket) {
     Take(socket, kThroughDx);
     Give(socket, kThroughDx);
   });
-  return bench::MedianSeconds(kCalls, [&] {
+  return MedianSeconds(kCalls, [&] {
     Give(peer.socket(), kThroughDx);
     Take(peer.socket(), kThroughDx);
   });
@@ -116,7 +111,7 @@ double BareUpload(int type) {
     }
     Give(socket, kThroughDx);
   });
-  return bench::MedianSeconds(kUploads, [&] {
+  return MedianSeconds(kUploads, [&] {
     for (size_t sent = 1; sent <= kPackets; ++sent) {
       Give(peer.socket(), sizeof(Packet));
       if (sent % window == 0) Take(peer.socket(), kThroughDx);
@@ -124,46 +119,4 @@ double BareUpload(int type) {
   });
 }
 
-// The median time of `work`, for a user who is logged in to a fresh server.
-double Served(const Server& server, int runs,
-              const std::function<bool(workstation::Client&)>& work) {
-  const TestPc pc;
-  pc.InstallServer();
-  ServerProcess process(pc, server.program);
-  bench::Require(process.WaitUntilReady(), "the server's start");
-  const workstation::Connected connected = workstation::Connect(server.network, "");
-  bench::Require(connected.link != nullptr, connected.error);
-  workstation::Client client(*connected.link);
-  client.Login({"ANNA"});
-  bench::Require(client.slot() != 0, "the login");
-
-  bool all_done = true;
-  const double seconds = bench::MedianSeconds(runs, [&] { all_done &= work(client); });
-  bench::Require(all_done, "the server's answers");
-  return seconds;
-}
-
-bool Answers(workstation::Client& client) { return client.Mailbox() == 1; }
-
-}  // namespace
-
-BENCH_ROW(CallRoundTrip) {
-  for (const Server& server : {kSpx, kNetBios, kVines}) {
-    bench::Report({std::string("a CAS call's round trip, ") + server.name,
-                   Served(server, kCalls, Answers) * 1e6, BareEcho(server.socket_type) * 1e6, "us",
-                   "a bare echo", 1.5});
-  }
-}
-
-BENCH_ROW(Upload) {
-  const std::string contents(kUploadSize, 'x');
-  // The call behind it returns only when every packet has been written.
-  const auto upload = [&](workstation::Client& client) {
-    return client.NewEvent() != 0 && client.Upload(contents) == kDone && Answers(client);
-  };
-  for (const Server& server : {kSpx, kNetBios}) {
-    bench::Report({std::string("a 10 MB upload, ") + server.name,
-                   Served(server, kUploads, upload) * 1e3, BareUpload(server.socket_type) * 1e3,
-                   "ms", "a bare socket into a file", 2});
-  }
-}
+}  // namespace bench
