@@ -1,0 +1,258 @@
+// The installer's screens and steps, played by a scripted user on a small distribution.
+#include "install/flow.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/pc/dos.h"
+#include "platform/pc/faults.h"
+#include "tests/install/user/scripted_user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kbd;
+using testing::HasSubstr;
+using testing::Not;
+
+Script operator+(Script first, const Script& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// With the drive on the command line, and every answer as it is offered.
+Script ToTransport() { return {"\r\r", Sees("Select the transport layer")}; }
+Script ToAdministrator() { return ToTransport() + Script{"\r\r\r", Sees("Administrator settings")}; }
+Script ToDiskPrompt() { return ToAdministrator() + Script{"\r\r\r", Sees("disk #1 into A:")}; }
+Script UpgradeToDiskPrompt() {
+  return {"\r\r", Sees("found a previous version"), "\r\r", Sees("disk #1 into A:")};
+}
+// The small distribution has no typefaces, which the installation gets over.
+Script Succeeds() {
+  return {Sees("No typefaces found."), kEnter, Sees("Installation successful."), kEnter};
+}
+
+class Installer : public UiTest {
+ protected:
+  Installer() {
+    pc_.Write("A:\\DISK1.FLG", "");
+    pc_.Write("A:\\TALVEX.CFG", "dea=0\r\nprt=5\r\n");
+    pc_.Write("A:\\NETWARE.CFG", "ipx=1\r\n");
+    pc_.Write("A:\\NETBIOS.CFG", "ncb=1\r\n");
+    pc_.Write("A:\\SERVER", "new server");
+    pc_.Write("A:\\FILES.DOC",
+              "$if(IPX/SPX)1 A:\\SERVER $(QRXPATH)\\ZOR_IPX.EXE\r\n"
+              "$if(NetBIOS)1 A:\\SERVER $(QRXPATH)\\ZOR_NB.EXE\r\n");
+  }
+
+  int Run(Script script, std::vector<std::string_view> arguments = {"a:"}) {
+    Play(std::move(script));
+    return RunInstaller(arguments);
+  }
+
+  void InstallOldServer(std::string_view settings = "svn=OLD\r\n") {
+    pc_.Write("ZOR_IPX.EXE", "old server");
+    pc_.Write("TALVEX.CFG", settings);
+  }
+
+  void Fail(pc::FileOp failing, std::string start, pc::Fault fault = pc::Fault::kIoError) {
+    pc::FileHook = [=](pc::FileOp op, std::string_view path) {
+      return op == failing && path.starts_with(start) ? fault : pc::Fault::kNone;
+    };
+  }
+};
+
+TEST_F(Installer, WritesWhatWasFinallyChosenAndNothingOfWhatWasTakenBack) {
+  InstallOldServer("svn=OLD\r\nhpp=-FC:\\OLD\\\r\n");
+  fs::create_directory(pc_.Host("D:\\"));
+  fs::rename(pc_.root() / "A", pc_.root() / "B");
+  // clang-format off
+  const Script script = {
+      kEnter, kDown, kEnter,                                      // drive B
+      kEnter, Sees("found a previous version"), kEnter, kEsc,     // no upgrade after all
+      "d:\\fax\r", kEnter, kEnd, kEnter,                          // IPX, Norwegian
+      kUp, kTab, " \t", "lpt1\r",                                 // printer 4, incoming
+      kEsc, kEsc, kEsc, Sees("Select the transport"), kDown, kEnter,
+      Sees("(\x07) Norwegian"), kEnter, Sees("[X] Print Incoming"), kEnter,
+      "boss\t\r", "pw\r", "pw\r", "\t\t", kDown, " \r",           // without right 1
+      kEsc, Sees("[ ] See EVERY event"), "\r\r\r", Sees("disk #1 into B:"), kEnter};
+  // clang-format on
+  EXPECT_EQ(Run(script + Succeeds(), {"/BW"}), 0);
+
+  const std::string config = pc_.Read("D:\\FAX\\TALVEX.CFG");
+  for (const std::string line :
+       {"dba=D:\\FAX\\DB\\", "dbp=D:\\FAX\\DB\\", "dbu=D:\\FAX\\DB\\", "dlp=D:\\;D:\\FAX\\DB",
+        "hpp=-Fd:\\TD\\TYPE\\", "lib=D:\\FAX", "pxn=D:\\FAX\\", "sft=D:\\FAX\\SFT\\", "nos=1",
+        "pxs=n", "prt=4", "prs=2", "prf=lpt1", "dea=0", "svn=", "cmd=20", "ncb=1"}) {
+    EXPECT_THAT(config, HasSubstr('\n' + line + "\r\n"));
+  }
+  EXPECT_THAT(config, Not(HasSubstr("ipx=")));
+  EXPECT_FALSE(pc_.Has("D:\\FAX\\ZOR_IPX.EXE"));
+  EXPECT_FALSE(pc_.Has("D:\\FAX\\FILES.DOC"));
+  EXPECT_EQ(pc_.Read("D:\\FAX\\ZOR_NB.EXE"), "new server");
+  EXPECT_EQ(pc_.Read("D:\\FAX\\TALVEX.TSK"), "AUS=BOSS;pw;509\r\n");
+  EXPECT_EQ(pc_.Read("D:\\AUTOEXEC.BAT"), "rem TALVEX 2.0\r\nD:\r\ncd D:\\FAX\r\nZOR_NB\r\n");
+  EXPECT_EQ(dos::CurrentDir(), "D:\\FAX");
+}
+
+TEST_F(Installer, RefusesADirectoryInWhichTheServerCouldNotWork) {
+  pc_.Write("C:\\FILE", "");
+  Script script = {kEnter};
+  for (const auto& [path, message] : std::vector<std::pair<std::string, std::string>>{
+           {"C:\\" + std::string(35, 'X'), "The pathname is too long."},
+           {"C:\\MY FAX", "cannot be installed in that directory"},
+           {"C:\\A;B", "cannot be installed in that directory"},
+           {"C:\\..", "cannot be installed in that directory"},
+           {"a:\\", "cannot be installed in that directory"},
+           {"Z:\\FAX", "Insufficient Disk Space !"},
+           {"C:\\FILE\r\r\r", "Server INSTALL: Couldn't create C:\\FILE"}}) {
+    script = script + Script{path, kEnter, Sees(message), kEsc, Sees("Enter the pathname")};
+  }
+  EXPECT_EQ(Run(script + Script{kEsc, Sees("This program will:"), kEsc}), 27);
+}
+
+TEST_F(Installer, AsksWhenSpaceIsShortAndRefusesWhenThereIsTooLittle) {
+  const auto leave_free = [](int bytes) { return [=] { pc::FreeSpaceOverride = bytes; }; };
+  Run({kEnter, leave_free(4'999'999), kEnter, Sees("Insufficient Disk Space !"), kEnter,  //
+       leave_free(14'999'999), kEnter, Sees("14999999 Free Disk Space !"), "n",           //
+       leave_free(5'000'000), kEnter, Sees("Recommended is 15000000"), "y",               //
+       Sees("Select the transport"), kEsc, leave_free(15'000'000), kEnter,
+       Sees("Select the transport")});
+}
+
+TEST_F(Installer, RefusesANameOrPasswordThatWouldBreakTheTaskLine) {
+  // clang-format off
+  const Script script = {
+      "a;b\r", Sees("cannot contain \";\""), kEnter,
+      "eighteen_letters_x\r", Sees("up to 17 characters"), kEnter,
+      "seventeen_letters\t\r", "x;511\r", Sees("The password cannot"), kEnter,
+      "one\r", "two\r", Sees("Passwords are not equal."), "y", "right\r", "right\r",
+      "\t\r", "three\r", "four\r", "n",
+      "\r\r\r\r"};
+  // clang-format on
+  EXPECT_EQ(Run(ToAdministrator() + script + Succeeds()), 0);
+  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "AUS=SEVENTEEN_LETTERS;right;511\r\n");
+}
+
+TEST_F(Installer, ReadsTheConfigurationFromADiskThatWasPutInLate) {
+  fs::rename(pc_.root() / "A", pc_.root() / "aside");
+  fs::create_directory_symlink("nowhere", pc_.root() / "A");
+  const auto insert = [&] { fs::rename(pc_.root() / "aside", pc_.root() / "nowhere"); };
+  const Script script = {kEnter,
+                         Sees("Could not open configuration file A:\\TALVEX.CFG"),
+                         "\r\r\r\r\r\r\r",
+                         Sees("disk #1 into A:"),
+                         kEnter,
+                         Sees("Drive A: reported the error."),
+                         Sees("\x10Retry"),
+                         insert,
+                         kEnter};
+  EXPECT_EQ(Run(ToTransport() + script + Succeeds()), 0);
+  EXPECT_THAT(pc_.Read("TALVEX.CFG"), HasSubstr("dea=0\r\n"));
+}
+
+TEST_F(Installer, TakesTheDisksInAscendingOrderAndRunsPrograms) {
+  pc_.Write("A:\\EMPTY", "");
+  pc_.Write("A:\\TOOL", "#!/bin/sh\necho \"$@\" >RAN\nexit 3\n");
+  const auto long_ago = fs::last_write_time(pc_.Host("A:\\EMPTY")) - std::chrono::hours(1000);
+  fs::last_write_time(pc_.Host("A:\\EMPTY"), long_ago);
+  pc_.Write("A:\\FILES.DOC",
+            "1 X:\\EMPTY $(QRXPATH)\\FIRST\r\n\r\n"
+            "2 exec $(InstPath)TOOL $(SortOrder) $(USERDBASE)\r\n"
+            "1 A:\\EMPTY $(QRXPATH)\\NEVER");
+  const Script script = {kEnter, Sees("disk #2 into A:"),
+                         kEnter, Sees("Wrong disk !"),
+                         kEnter, [&] { pc_.Write("A:\\DISK2.FLG", ""); },
+                         kEnter};
+  EXPECT_EQ(Run(ToDiskPrompt() + script + Succeeds()), 0);
+  EXPECT_LE(std::chrono::abs(fs::last_write_time(pc_.Host("FIRST")) - long_ago),
+            std::chrono::seconds(2));
+  EXPECT_EQ(pc_.Read("RAN"), "INTER C:\\TALVEX\\DB\n");
+  EXPECT_FALSE(pc_.Has("NEVER"));
+}
+
+TEST_F(Installer, StopsAtAScriptThatCannotBeCarriedOut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\n1 A:\\SERVER " + std::string(150, 'X'), "Line 2 is longer than 159 characters."},
+      {"1 A:\\SERVER", "Line 1 cannot be understood."},
+      {"1 A:\\SERVER C:\\MY FILE", "Line 1 cannot be understood."},
+      {"1 EXEC A:\\NONE x", "A:\\NONE x"},
+      {"1 A:\\NONE C:\\X", "The installation cannot continue,"},
+      {"1 A:\\SERVER C:\\NO\\X", "the target disk is unavailable."}};
+  for (const auto& [script, message] : cases) {
+    pc_.Write("A:\\FILES.DOC", script);
+    EXPECT_EQ(Run(ToDiskPrompt() + Script{kEnter, Sees(message), kEnter}), 27) << script;
+  }
+  EXPECT_FALSE(pc_.Has("TALVEX.CFG"));
+}
+
+TEST_F(Installer, AFailedUpgradeSaysSoAndKeepsTheOldFiles) {
+  using enum pc::FileOp;
+  const struct {
+    pc::FileOp op;
+    const char* path;
+    pc::Fault fault;
+    Script script;
+  } cases[] = {
+      {kRead, "A:\\SERVER", pc::Fault::kIoError,
+       {Sees("has reported the error: Read fault"), Sees("\x10" "Abort"), kEnter}},
+      {kRead, "A:\\SERVER", pc::Fault::kIoError,
+       {Sees("Critical Error!"), kEsc, Sees("The installation is incomplete."), kEnter}},
+      {kWrite, "C:\\TALVEX\\ZOR", pc::Fault::kIoError,
+       {Sees("write fault"), "\t\t\r", Sees("the target disk is unavailable."), kEnter}},
+      {kWrite, "C:\\TALVEX\\ZOR", pc::Fault::kDiskFull,
+       {Sees("the target disk is unavailable."), kEnter}},
+      {kCreate, "C:\\TALVEX\\FILES", pc::Fault::kDiskFull,
+       {Sees("Data file C:\\TALVEX\\files.doc error !"), kEnter}},
+  };
+  InstallOldServer();
+  for (const auto& c : cases) {
+    Fail(c.op, c.path, c.fault);
+    EXPECT_EQ(Run(UpgradeToDiskPrompt() + Script{kEnter} + c.script), 27) << c.path;
+    EXPECT_EQ(pc_.Read("ZOR_IPX.EXE"), "old server");
+  }
+
+  Fail(kWrite, "C:\\TALVEX\\TALVEX.CF", pc::Fault::kDiskFull);
+  EXPECT_EQ(Run(UpgradeToDiskPrompt() +
+                Script{"\r\r", Sees("Could not write configuration file"), kEnter}),
+            27);
+  EXPECT_EQ(pc_.Read("TALVEX.CFG"), "svn=OLD\r\n");
+}
+
+TEST_F(Installer, RetriesACopyAfterAReadError) {
+  InstallOldServer();
+  Fail(pc::FileOp::kRead, "A:\\SERVER");
+  const Script script = {kEnter, Sees("Read fault"), [] { pc::FileHook = nullptr; }, "\t\r\r",
+                         Sees("Upgrade installation successfully completed"), kEnter};
+  EXPECT_EQ(Run(UpgradeToDiskPrompt() + script), 0);
+  EXPECT_EQ(pc_.Read("ZOR_IPX.EXE"), "new server");
+  EXPECT_FALSE(pc_.Has("C:\\AUTOEXEC.BAT"));
+}
+
+TEST_F(Installer, DoesNotUpgradeAConfigurationThatItCannotReadWhole) {
+  std::string crowded;
+  for (int key = 100; key <= 300; ++key) crowded += std::to_string(key) + "=x\r\n";
+  InstallOldServer(crowded);
+  const Script back = {kEnter, Sees("Enter the pathname")};
+  Run(Script{"\r\r\r", Sees("Too many unknown parameters (200)")} + back);
+  Fail(pc::FileOp::kRead, "C:\\TALVEX\\TALVEX.CFG");
+  Run(Script{"\r\r\r", Sees("Could not open configuration file")} + back);
+  EXPECT_EQ(pc_.Read("TALVEX.CFG"), crowded);
+}
+
+TEST_F(Installer, HasHelpOnEveryScreen) {
+  pc_.Write("README.TXT", "Read me.\r\n");
+  Script script;
+  for (const char* help :
+       {"This program puts", "Choose the drive", "The server, its mailboxes", "Choose the network",
+        "The order of the names", "The server can print", "The server adds this user",
+        "AUTOEXEC.BAT gets", "OK starts the copying", "Enter accepts what", "Enter accepts what"}) {
+    script = script + Script{kF1, Sees(help), kEsc, kEnter};
+  }
+  const Script end = {kF1,    Sees("The notes say"), kEsc,
+                      kEnter, Sees("Read me."),      kF10,
+                      kF1,    Sees("Start the server"), kEsc,
+                      "\t\r", Sees("Can't run setup. Not enough memory"), kEnter};
+  EXPECT_EQ(Run(script + end, {}), 0);
+}
+
+}  // namespace
