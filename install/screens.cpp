@@ -153,7 +153,9 @@ void ReadmeStep(ui::Screen& window, const Settings& settings) {
                               .AddButton(45, kbd::kEsc, text::kDontShowButton, text::kContinueHint)
                               .Run();
   if (answer != kDoItButton) return;
-  ui::Editor(MainFrame(), WindowAttr, Text(text::kReadmeTitle))
+  // The viewer writes its line and column over the left of the frame, where a title begins.
+  const std::string indent(29, static_cast<char>(video::kHorizontalLine));
+  ui::Editor(MainFrame(), WindowAttr, indent + Text(text::kReadmeTitle))
       .SetEditorMode(ui::EditorMode::kView)
       .SetWordWrap(true)
       .SetStatusText(Text(text::kReadmeStatus))

@@ -68,7 +68,7 @@ class EachTransport : public Installation, public testing::WithParamInterface<Fl
     ASSERT_TRUE(server->WaitUntilReady()) << server->Output();
   }
 
-  // A user who logs in leaves a fax for themselves, if one is given, and waits for it.
+  // Once in, the administrator sends the print job, if there is one, and counts their log.
   std::optional<LoginResult> LogIn(const std::string& password, const std::string& pcl = "") {
     const auto connected = Connect(*workstation::ParseNetwork(GetParam().network), "");
     if (!connected.link) return std::nullopt;
@@ -78,10 +78,10 @@ class EachTransport : public Installation, public testing::WithParamInterface<Fl
     if (!pcl.empty()) {
       EXPECT_TRUE(workstation::IsEvent(boss.Submit({"5551234", {{FileType::kPcl, pcl}}})));
       const fs::path tray = pc.root() / "LINE/5551234";
-      EXPECT_TRUE(WaitFor([&] { return !boss.List(Queue::kLog).empty(); })) << pc.Read("ERROR.LOG");
+      EXPECT_TRUE(WaitFor([&] { return !boss.List(kLogQueue).empty(); })) << pc.Read("ERROR.LOG");
       EXPECT_TRUE(fs::exists(tray) && !fs::is_empty(tray));
     }
-    logged_faxes = boss.List(Queue::kLog).size();
+    logged_faxes = boss.List(kLogQueue).size();
     boss.Logout();
     return result;
   }

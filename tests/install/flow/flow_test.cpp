@@ -21,14 +21,16 @@ Script operator+(Script first, const Script& second) {
 
 // With the drive on the command line, and every answer as it is offered.
 Script ToTransport() { return {"\r\r", Sees("Select the transport layer")}; }
-Script ToAdministrator() { return ToTransport() + Script{"\r\r\r", Sees("Administrator settings")}; }
+Script ToAdministrator() {
+  return ToTransport() + Script{"\r\r\r", Sees("Administrator settings")};
+}
 Script ToDiskPrompt() { return ToAdministrator() + Script{"\r\r\r", Sees("disk #1 into A:")}; }
 Script UpgradeToDiskPrompt() {
   return {"\r\r", Sees("found a previous version"), "\r\r", Sees("disk #1 into A:")};
 }
 // The small distribution has no typefaces, which the installation gets over.
 Script Succeeds() {
-  return {Sees("No typefaces found."), kEnter, Sees("Installation successful."), kEnter};
+  return {Awaits("No typefaces found."), kEnter, Sees("Installation successful."), kEnter};
 }
 
 class Installer : public UiTest {
@@ -159,7 +161,7 @@ TEST_F(Installer, TakesTheDisksInAscendingOrderAndRunsPrograms) {
             "1 X:\\EMPTY $(QRXPATH)\\FIRST\r\n\r\n"
             "2 exec $(InstPath)TOOL $(SortOrder) $(USERDBASE)\r\n"
             "1 A:\\EMPTY $(QRXPATH)\\NEVER");
-  const Script script = {kEnter, Sees("disk #2 into A:"),
+  const Script script = {kEnter, Awaits("disk #2 into A:"),
                          kEnter, Sees("Wrong disk !"),
                          kEnter, [&] { pc_.Write("A:\\DISK2.FLG", ""); },
                          kEnter};
@@ -180,7 +182,7 @@ TEST_F(Installer, StopsAtAScriptThatCannotBeCarriedOut) {
       {"1 A:\\SERVER C:\\NO\\X", "the target disk is unavailable."}};
   for (const auto& [script, message] : cases) {
     pc_.Write("A:\\FILES.DOC", script);
-    EXPECT_EQ(Run(ToDiskPrompt() + Script{kEnter, Sees(message), kEnter}), 27) << script;
+    EXPECT_EQ(Run(ToDiskPrompt() + Script{kEnter, Awaits(message), kEnter}), 27) << script;
   }
   EXPECT_FALSE(pc_.Has("TALVEX.CFG"));
 }
@@ -193,15 +195,28 @@ TEST_F(Installer, AFailedUpgradeSaysSoAndKeepsTheOldFiles) {
     pc::Fault fault;
     Script script;
   } cases[] = {
-      {kRead, "A:\\SERVER", pc::Fault::kIoError,
-       {Sees("has reported the error: Read fault"), Sees("\x10" "Abort"), kEnter}},
-      {kRead, "A:\\SERVER", pc::Fault::kIoError,
-       {Sees("Critical Error!"), kEsc, Sees("The installation is incomplete."), kEnter}},
-      {kWrite, "C:\\TALVEX\\ZOR", pc::Fault::kIoError,
-       {Sees("write fault"), "\t\t\r", Sees("the target disk is unavailable."), kEnter}},
-      {kWrite, "C:\\TALVEX\\ZOR", pc::Fault::kDiskFull,
-       {Sees("the target disk is unavailable."), kEnter}},
-      {kCreate, "C:\\TALVEX\\FILES", pc::Fault::kDiskFull,
+      {kRead,
+       "A:\\SERVER",
+       pc::Fault::kIoError,
+       {Awaits("has reported the error: Read fault"),
+        Sees("\x10"
+             "Abort"),
+        kEnter}},
+      {kRead,
+       "A:\\SERVER",
+       pc::Fault::kIoError,
+       {Awaits("Critical Error!"), kEsc, Awaits("The installation is incomplete."), kEnter}},
+      {kWrite,
+       "C:\\TALVEX\\ZOR",
+       pc::Fault::kIoError,
+       {Awaits("write fault"), "\t\t\r", Awaits("the target disk is unavailable."), kEnter}},
+      {kWrite,
+       "C:\\TALVEX\\ZOR",
+       pc::Fault::kDiskFull,
+       {Awaits("the target disk is unavailable."), kEnter}},
+      {kCreate,
+       "C:\\TALVEX\\FILES",
+       pc::Fault::kDiskFull,
        {Sees("Data file C:\\TALVEX\\files.doc error !"), kEnter}},
   };
   InstallOldServer();
@@ -212,8 +227,8 @@ TEST_F(Installer, AFailedUpgradeSaysSoAndKeepsTheOldFiles) {
   }
 
   Fail(kWrite, "C:\\TALVEX\\TALVEX.CF", pc::Fault::kDiskFull);
-  EXPECT_EQ(Run(UpgradeToDiskPrompt() +
-                Script{"\r\r", Sees("Could not write configuration file"), kEnter}),
+  EXPECT_EQ(Run(UpgradeToDiskPrompt() + Script{kEnter, Awaits("No typefaces"), kEnter,
+                                               Sees("Could not write configuration file"), kEnter}),
             27);
   EXPECT_EQ(pc_.Read("TALVEX.CFG"), "svn=OLD\r\n");
 }
@@ -221,8 +236,14 @@ TEST_F(Installer, AFailedUpgradeSaysSoAndKeepsTheOldFiles) {
 TEST_F(Installer, RetriesACopyAfterAReadError) {
   InstallOldServer();
   Fail(pc::FileOp::kRead, "A:\\SERVER");
-  const Script script = {kEnter, Sees("Read fault"), [] { pc::FileHook = nullptr; }, "\t\r\r",
-                         Sees("Upgrade installation successfully completed"), kEnter};
+  const Script script = {kEnter,
+                         Awaits("Read fault"),
+                         [] { pc::FileHook = nullptr; },
+                         "\t\r",
+                         Awaits("No typefaces"),
+                         kEnter,
+                         Sees("Upgrade installation successfully completed"),
+                         kEnter};
   EXPECT_EQ(Run(UpgradeToDiskPrompt() + script), 0);
   EXPECT_EQ(pc_.Read("ZOR_IPX.EXE"), "new server");
   EXPECT_FALSE(pc_.Has("C:\\AUTOEXEC.BAT"));
@@ -232,10 +253,9 @@ TEST_F(Installer, DoesNotUpgradeAConfigurationThatItCannotReadWhole) {
   std::string crowded;
   for (int key = 100; key <= 300; ++key) crowded += std::to_string(key) + "=x\r\n";
   InstallOldServer(crowded);
-  const Script back = {kEnter, Sees("Enter the pathname")};
-  Run(Script{"\r\r\r", Sees("Too many unknown parameters (200)")} + back);
+  Run({"\r\r\r", Sees("Too many unknown parameters (200)"), kEnter, Sees("Enter the pathname")});
   Fail(pc::FileOp::kRead, "C:\\TALVEX\\TALVEX.CFG");
-  Run(Script{"\r\r\r", Sees("Could not open configuration file")} + back);
+  Run({"\r\r\r", Sees("Could not open configuration file"), kEnter, Sees("Enter the pathname")});
   EXPECT_EQ(pc_.Read("TALVEX.CFG"), crowded);
 }
 
@@ -245,13 +265,27 @@ TEST_F(Installer, HasHelpOnEveryScreen) {
   for (const char* help :
        {"This program puts", "Choose the drive", "The server, its mailboxes", "Choose the network",
         "The order of the names", "The server can print", "The server adds this user",
-        "AUTOEXEC.BAT gets", "OK starts the copying", "Enter accepts what", "Enter accepts what"}) {
+        "AUTOEXEC.BAT gets", "OK starts the copying", "Enter accepts what"}) {
     script = script + Script{kF1, Sees(help), kEsc, kEnter};
   }
-  const Script end = {kF1,    Sees("The notes say"), kEsc,
-                      kEnter, Sees("Read me."),      kF10,
-                      kF1,    Sees("Start the server"), kEsc,
-                      "\t\r", Sees("Can't run setup. Not enough memory"), kEnter};
+  const Script end = {Awaits("No typefaces"),
+                      kEnter,
+                      kF1,
+                      Sees("The notes say"),
+                      kEsc,
+                      kEnter,
+                      Sees("Read me."),
+                      Sees("View README.TXT."),
+                      kF1,
+                      Sees("The arrow keys"),
+                      kEsc,
+                      kF10,
+                      kF1,
+                      Sees("Start the server"),
+                      kEsc,
+                      "\t\r",
+                      Sees("Can't run setup. Not enough memory"),
+                      kEnter};
   EXPECT_EQ(Run(script + end, {}), 0);
 }
 

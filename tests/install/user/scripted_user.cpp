@@ -13,6 +13,7 @@ int looks_to_come = 0;
 void TakeNextStep(bool /*may_sleep*/) {
   while (!steps.empty() && kbd::Peek() == 0 && !mouse::EventIsNext()) {
     const Step step = steps.front();
+    if (!ScreenShows(step.awaited)) return;
     steps.pop_front();
     step.act();
   }
@@ -86,6 +87,12 @@ Step Sees(std::string text) {
 
 Step Sees(int col, int row, std::string text) {
   return Look([=] { EXPECT_EQ(ScreenText(col, row, text.size()), text); });
+}
+
+Step Awaits(std::string text) {
+  Step step = Look([] {});
+  step.awaited = std::move(text);
+  return step;
 }
 
 UiTest::UiTest() {

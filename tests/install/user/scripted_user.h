@@ -21,6 +21,7 @@ struct Step {
   Step(Function function) : act(function) {}
 
   std::function<void()> act;
+  std::string awaited;  // the step is held back until the screen shows this
 };
 using Script = std::vector<Step>;
 
@@ -36,6 +37,8 @@ bool ScreenShows(std::string_view text);
 // Steps that fail the test unless the screen shows this, and unless they are reached.
 Step Sees(std::string text);
 Step Sees(int col, int row, std::string text);
+// For a program that polls while it works, and so would take the next step too early.
+Step Awaits(std::string text);
 
 // A PC on a virtual clock, with a mouse and the library's texts.
 class UiTest : public testing::Test {
