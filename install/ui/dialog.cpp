@@ -1,7 +1,6 @@
 #include "install/ui/dialog.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "install/ui/control_kinds.h"
 #include "install/ui/lists.h"
@@ -52,10 +51,17 @@ void Draw(Control& control) {
   if (KindOf(control).draw && HasContent(control)) KindOf(control).draw(control);
 }
 
+std::vector<Control*> NewestFirst(const Screen& window) {
+  std::vector<Control*> controls;
+  for (const auto& control : window.controls) controls.push_back(control.get());
+  std::ranges::reverse(controls);
+  return controls;
+}
+
 template <typename Predicate>
 Control* Newest(const Screen& window, Predicate wanted) {
-  for (const auto& control : std::views::reverse(window.controls)) {
-    if (wanted(*control)) return control.get();
+  for (Control* control : NewestFirst(window)) {
+    if (wanted(*control)) return control;
   }
   return nullptr;
 }
@@ -104,11 +110,11 @@ class Dialog {
  private:
   void DrawAndFocus(Code start_code) {
     window_.focused = window_.last_focused = nullptr;
-    for (const auto& control : std::views::reverse(window_.controls)) {
+    for (Control* control : NewestFirst(window_)) {
       if (control->type == kDynamicList) Draw(*control);  // which fetches its items
       if (start_code != 0 && control->PositionOf(start_code)) {
         SelectItemByCode(*control, start_code);
-        window_.focused = control.get();
+        window_.focused = control;
       }
       Draw(*control);
     }
@@ -227,7 +233,7 @@ Code RunDialog(Screen& window, Code start_code, bool press) {
 }
 
 void RedrawControls(Screen& window) {
-  for (const auto& control : std::views::reverse(window.controls)) Draw(*control);
+  for (Control* control : NewestFirst(window)) Draw(*control);
 }
 
 void RedrawItemControl(Screen& window, Code code) {

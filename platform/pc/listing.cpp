@@ -35,7 +35,7 @@ void AddName(Listing& names, const std::string& directory, const std::string& na
   }
   if (type != DT_REG && type != DT_DIR) return;
   // Of names that differ only in case, the one that sorts first counts: upper case if it is there.
-  const auto [place, added] = names.try_emplace(ToUpper(name), name, type == DT_DIR);
+  const auto [place, added] = names.try_emplace(ToUpper(name), ListedName{name, type == DT_DIR});
   if (!added && name <= place->second.host_name) place->second = {name, type == DT_DIR};
 }
 

@@ -169,7 +169,7 @@ CharacterMap MapOfSymbolSet(int id) {
   for (char32_t c = ' '; c <= '~'; ++c) map[c] = c;
   std::fill(map.begin() + 0xA0, map.end(), U' ');
   // No letter may stand in for a picture.
-  if (symbol_set == kWingdings) std::fill(map.begin() + '!', map.end(), kReplacementCharacter);
+  if (symbol_set == kWingdings) std::fill(&map['!'], map.end(), kReplacementCharacter);
 
   for (const Stretch& stretch : kStretches) {
     if (stretch.symbol_set != symbol_set) continue;

@@ -44,9 +44,16 @@ constexpr std::string_view kLayoutCharacters = "\t\n\f\r";
 
 // ---- Images
 
+// The name is a user's. Marks in it, even in directories that ".." leaves again, would have the
+// driver draw any file that they enclose.
+std::optional<std::string> LibraryImagePath(EventId e, std::string_view name) {
+  if (name.find(kIncludeMark[0]) != name.npos) return std::nullopt;
+  return FindLibraryFile(name, UserRights(EvOwner[e]));
+}
+
 // Nothing when the event has no image, whatever name its header gives.
 std::optional<std::string> CoverImagePath(EventId e, std::string_view name) {
-  if (NamesLibraryFile(name)) return FindLibraryFile(name, UserRights(EvOwner[e]));
+  if (NamesLibraryFile(name)) return LibraryImagePath(e, name);
   if (!dos::Exists(ImageName(e))) return std::nullopt;
   return ImageName(e);
 }

@@ -38,7 +38,7 @@ void FileMgr::LoadRing() {
     FreeListBlock stored;
     if (!Read(position, BytesOf(stored))) return;
     if (stored.magic != kBlockMagic) return report_(kReadFailed);
-    Block& block = ring_.emplace_back(position);
+    Block& block = ring_.emplace_back(Block{position, {}});
     for (int i = 0; i < std::min<int>(stored.count, kBlockEntries); ++i) {
       const Extent extent{stored.offsets[i], stored.sizes[i]};
       if (extent.offset >= kFirstChunk && extent.offset <= header_.end - extent.size) {

@@ -65,7 +65,7 @@ bool IsPrivate(std::string_view full) {
   const auto driver_dir = pc::GetEnv("GFAX");  // received faxes wait there
   return IsOneOf(full, ServerDir, kPrivateInServerDir) ||
          IsOneOf(full, Config.vdi, kPrivateWorkingFiles) || IsTable(full) || IsArchived(full) ||
-         full == dos::FullPath(Config.erl) ||
+         full == dos::FullPath(Config.erl) || full == dos::FullPath(Config.prf) ||
          (driver_dir && PathBelow(*driver_dir, full) && !PathBelow(*driver_dir, ServerDir));
 }
 

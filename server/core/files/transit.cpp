@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <set>
 #include <vector>
 
@@ -50,8 +49,6 @@ TransitHeader header{};
 // so is still found.
 std::array<MovedFiles, kMaxBoards + 1> lists;
 
-constexpr auto kFaxBoards = std::views::iota(1, kMaxBoards + 1);
-
 // ---- TALVEX.TRF
 
 void TransitIoError(FileMgr::IoError code) { Log("!RWerr/FileMgr; err=%d", code); }
@@ -60,7 +57,7 @@ int32_t ListHead(int board) { return lists[board].empty() ? 0 : lists[board].bac
 
 bool SaveHeader() {
   header.FNodes[0] = kValidityMark;
-  for (int board : kFaxBoards) header.FNodes[board] = ListHead(board);
+  for (int board = 1; board <= kMaxBoards; ++board) header.FNodes[board] = ListHead(board);
   return file && file->Write(file->start(), BytesOf(header));
 }
 
@@ -82,7 +79,7 @@ bool IsSound(const TransitRec& record) {
 
 void LoadLists() {
   std::set<int32_t> seen;
-  for (int board : kFaxBoards) {
+  for (int board = 1; board <= kMaxBoards; ++board) {
     if (header.TRevent[board] > kMaxEvent || header.SlaveEvent[board] > kMaxEvent) {
       header.TRevent[board] = header.SlaveEvent[board] = 0;
     }
@@ -125,7 +122,7 @@ bool AddRecord(EventId e, int attachment, int board, std::string_view name) {
 // Takes the records for which `chosen` is true out of every list.
 MovedFiles TakeRecords(const std::function<bool(MovedFile&)>& chosen) {
   MovedFiles taken;
-  for (int board : kFaxBoards) {
+  for (int board = 1; board <= kMaxBoards; ++board) {
     const size_t taken_before = taken.size();
     for (MovedFile& moved : std::exchange(lists[board], {})) {
       (chosen(moved) ? taken : lists[board]).push_back(moved);
@@ -152,7 +149,7 @@ bool MoveHome(MovedFile& moved, EventId heir) {
 }
 
 void LeaveBoard(EventId e) {
-  for (int board : kFaxBoards) {
+  for (int board = 1; board <= kMaxBoards; ++board) {
     if (header.TRevent[board] != e) continue;
     header.TRevent[board] = header.SlaveEvent[board] = 0;
     SaveHeader();
@@ -301,8 +298,9 @@ void MoveChainFiles(EventId master, EventId taker) {
   const EventId namesake = PageEvent(master);
   if (namesake == taker) return;
   const MailboxId owner = EvOwner[namesake];
-  const std::vector<MailboxFile> files = ListEventFiles(owner, namesake);
-  for (const MailboxFile& held : files | std::views::reverse) {
+  std::vector<MailboxFile> files = ListEventFiles(owner, namesake);
+  std::ranges::reverse(files);
+  for (const MailboxFile& held : files) {
     if (!held.shared()) continue;
     const std::string path = held.NameFor(owner, namesake);
     if (!RenameFile(path, held.NameFor(EvOwner[taker], taker))) {
@@ -317,21 +315,25 @@ void FreeTransitRecs(EventId e) {
 }
 
 std::optional<std::string> TransitName(EventId master, int attachment) {
-  for (const MovedFile& moved : lists | std::views::join) {
-    if (moved.record.event == master && moved.record.attachment == attachment) return moved.Path();
+  for (const MovedFiles& list : lists) {
+    for (const MovedFile& moved : list) {
+      if (moved.record.event == master && moved.record.attachment == attachment) {
+        return moved.Path();
+      }
+    }
   }
   return std::nullopt;
 }
 
 EventId BorrowedNumber(EventId master) {
-  for (int board : kFaxBoards) {
+  for (int board = 1; board <= kMaxBoards; ++board) {
     if (header.TRevent[board] == master) return header.SlaveEvent[board];
   }
   return 0;
 }
 
 EventId BorrowerOf(EventId number) {
-  for (int board : kFaxBoards) {
+  for (int board = 1; board <= kMaxBoards; ++board) {
     if (header.SlaveEvent[board] == number) return header.TRevent[board];
   }
   return 0;

@@ -43,7 +43,7 @@ RetryEntry* RowOf(EventId e) {
 
 // When no row is free, that of an event which has ended serves.
 RetryEntry* NewRow(EventId e) {
-  if (retry_table.size() < kMaxRetryRows) return &retry_table.emplace_back(e);
+  if (retry_table.size() < kMaxRetryRows) return &retry_table.emplace_back(RetryEntry{e});
   RetryEntry* row = RowOf(0);
   for (RetryEntry& other : retry_table) {
     if (!row && InLogQueue(other.event)) row = &other;

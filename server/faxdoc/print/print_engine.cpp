@@ -87,7 +87,7 @@ bool OpenJob(const std::string& path) {
     Log("Could not open file %s, ret val (%d)", path.c_str(), file.handle());
     return false;
   }
-  job.emplace(std::move(*driver), PageSource(std::move(file)));
+  job.emplace(Job{std::move(*driver), PageSource(std::move(file)), {}});
   if (job->source.ReadPageTable()) return true;
   Log("!%s is not a PCX or DCX file that can be printed", path.c_str());
   return false;
