@@ -19,7 +19,8 @@ class IpxLink : public PolledLink {
       : connection_(
             kConnectionId, /*watchdog=*/true,
             [this](const ipx::SpxHeader& header, ConstBytes data) {
-              station_.Send(*socket_, server_, ipx::PacketType::kSpx, BytesOf(header), data);
+              station_.IpxPacketSend(*socket_, server_, ipx::PacketType::kSpx, BytesOf(header),
+                                     data);
             },
             [] {}) {}
 
@@ -29,7 +30,7 @@ class IpxLink : public PolledLink {
   }
 
   bool Open() {
-    socket_ = station_.OpenSocket(
+    socket_ = station_.IpxSocketOpen(
         ipx::Station::kDynamicSocket,
         [this](ConstBytes packet, const ipx::Target& sender) { Take(packet, sender); });
     return socket_.has_value();
@@ -44,16 +45,16 @@ class IpxLink : public PolledLink {
       found = entry->name.str();
       server_ = {entry->address, sender.immediate};
     };
-    const uint16_t socket = *station_.OpenSocket(ipx::Station::kDynamicSocket, on_answer);
+    const uint16_t socket = *station_.IpxSocketOpen(ipx::Station::kDynamicSocket, on_answer);
     const auto ask = [&] {
       for (net::Endpoint place : PlacesToLook(ipx::kUdpPort)) {
-        station_.Send(socket, {{0, ipx::kEveryNode, ipx::kSapSocket}, place},
-                      ipx::PacketType::kUnknown,
-                      BytesOf(ipx::SapQuery{ipx::kNearestQuery, ipx::kFaxServerType}));
+        station_.IpxPacketSend(socket, {{0, ipx::kEveryNode, ipx::kSapSocket}, place},
+                               ipx::PacketType::kUnknown,
+                               BytesOf(ipx::SapQuery{ipx::kNearestQuery, ipx::kFaxServerType}));
       }
     };
     net::AskUntil(limit, ask, [&] { return found.has_value(); });
-    station_.CloseSocket(socket);
+    station_.IpxSocketClose(socket);
     return found;
   }
 

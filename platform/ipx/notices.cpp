@@ -14,6 +14,8 @@
 namespace ipx {
 namespace {
 
+uint8_t broadcast_mode = 0;
+
 // A caller's CSID or a user's name could otherwise forge a notice of its own.
 std::string WithoutControls(std::string_view text) {
   std::string plain(text);
@@ -24,13 +26,21 @@ std::string WithoutControls(std::string_view text) {
 
 }  // namespace
 
-bool SendNotice(std::string_view user, std::string_view text) {
+bool NetBroadcastSend(std::string_view user, std::string_view text) {
   const std::string path = pc::Host().directory + "/NOTICES";
   if (pc::FaultAt(pc::FileOp::kWrite, path) != pc::Fault::kNone) return false;
   const net::Descriptor file(open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR));
   const std::string line = WithoutControls(user) + '\t' + WithoutControls(text) + '\n';
   return file && write(file.get(), line.data(), line.size()) == std::ssize(line);
+}
+
+uint8_t NetBroadcastModeGet() { return broadcast_mode; }
+
+uint8_t NetBroadcastModeSet(uint8_t mode) {
+  if (mode > kHoldAllNotices) return kNoSuchMode;
+  broadcast_mode = mode;
+  return 0;
 }
 
 }  // namespace ipx

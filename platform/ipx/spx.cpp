@@ -31,11 +31,11 @@ SpxSocket::Caller::Caller(SpxSocket& socket, ConnectionRef own, const Target& fr
 
 SpxSocket::~SpxSocket() {
   for (auto& [id, caller] : callers_) caller.connection.Abandon();
-  if (socket_) station_.CloseSocket(*socket_);
+  if (socket_) station_.IpxSocketClose(*socket_);
 }
 
 std::optional<uint16_t> SpxSocket::Open() {
-  socket_ = station_.OpenSocket(
+  socket_ = station_.IpxSocketOpen(
       Station::kDynamicSocket,
       [this](ConstBytes packet, const Target& sender) { Receive(packet, sender); });
   return socket_;
@@ -45,12 +45,12 @@ int SpxSocket::AvailableConnections() const {
   return kMaxConnections - static_cast<int>(callers_.size());
 }
 
-void SpxSocket::ListenForConnection(Ecb& ecb, bool watchdog) {
+void SpxSocket::SpxConnListen(Ecb& ecb, bool watchdog) {
   connection_listen_ = &ecb;
   watchdog_ = watchdog;
 }
 
-void SpxSocket::Listen(Ecb& ecb) {
+void SpxSocket::SpxPacketListen(Ecb& ecb) {
   // It comes back as it was filled, so there will be no reply to carry the acknowledgement.
   if (Caller* caller = Find(std::exchange(ecb.connection, {}))) {
     caller->connection.AcknowledgeSoon();
@@ -59,14 +59,14 @@ void SpxSocket::Listen(Ecb& ecb) {
   if (!waiting_.empty()) deliver_timer_.StartIn({});
 }
 
-void SpxSocket::Send(Ecb& ecb) {
+void SpxSocket::SpxPacketSend(Ecb& ecb) {
   Caller* caller = Find(std::exchange(ecb.connection, {}));
   const bool taken = caller && caller->connection.Send(ecb.buffer.first(ecb.size));
   ecb.completion = taken ? Completion::kOk : Completion::kConnectionFailed;
   sent_.Add(ecb);
 }
 
-void SpxSocket::Terminate(ConnectionRef connection) {
+void SpxSocket::SpxConnEnd(ConnectionRef connection) {
   if (Caller* caller = Find(connection)) caller->connection.End();
 }
 
@@ -77,7 +77,7 @@ SpxSocket::Caller* SpxSocket::Find(ConnectionRef connection) {
 }
 
 void SpxSocket::Transmit(const Target& to, const SpxHeader& header, ConstBytes data) {
-  station_.Send(*socket_, to, PacketType::kSpx, BytesOf(header), data);
+  station_.IpxPacketSend(*socket_, to, PacketType::kSpx, BytesOf(header), data);
 }
 
 void SpxSocket::Receive(ConstBytes packet, const Target& sender) {

@@ -27,14 +27,14 @@ class SpxSocket {
   int AvailableConnections() const;
 
   // Completes with the next caller's connection.
-  void ListenForConnection(Ecb& ecb, bool watchdog);
+  void SpxConnListen(Ecb& ecb, bool watchdog);
   // Completes with the next packet of any connection.
-  void Listen(Ecb& ecb);
+  void SpxPacketListen(Ecb& ecb);
   // Sends on ecb.connection. It completes as soon as the connection has its own copy, so a peer
   // that does not acknowledge ties up no buffer that others need.
-  void Send(Ecb& ecb);
+  void SpxPacketSend(Ecb& ecb);
   // Ends a connection behind what has been sent on it.
-  void Terminate(ConnectionRef connection);
+  void SpxConnEnd(ConnectionRef connection);
 
  private:
   struct Caller {

@@ -14,6 +14,10 @@ constexpr pc::Duration kWatchdogPeriod = std::chrono::seconds(3);
 constexpr int kMostUnanswered = 11;
 // One repeated acknowledgement may be the network's doing.
 constexpr int kRepeatsThatMeanLoss = 2;
+// After so many, what is held back for a peer's sake may go all the same.
+constexpr int kPatientRetries = 2;
+// How some peers say that they set no limit.
+constexpr uint16_t kAnyRoom = 0xFFFF;
 
 // Sequence numbers wrap.
 bool IsAfter(uint16_t a, uint16_t b) { return static_cast<int16_t>(a - b) > 0; }
@@ -53,7 +57,7 @@ void SpxConnection::Answer(const SpxHeader& request) {
 void SpxConnection::Open(const SpxHeader& header) {
   state_ = State::kOpen;
   peer_id_ = header.source_id;
-  allowed_ = header.allocation;
+  TakeAllocation(header);
   retries_ = 0;
   RestartRetryTimer();
 }
@@ -111,12 +115,23 @@ void SpxConnection::Receive(const SpxHeader& header, ConstBytes data) {
   }
 }
 
+// Returns whether there is more room. A simple peer sends the same number for ever, and once that
+// lies behind what the peer has taken, it is plainly no limit.
+bool SpxConnection::TakeAllocation(const SpxHeader& header) {
+  const bool no_limit = !peer_counts_room_ && (header.allocation == kAnyRoom ||
+                                               IsAfter(header.acknowledge, header.allocation + 1));
+  const uint16_t last = no_limit ? header.acknowledge + kWindow - 1 : header.allocation.get();
+  if (!IsAfter(last, allowed_)) return false;
+  allowed_ = last;
+  if (!no_limit && header.acknowledge != 0) peer_counts_room_ = true;
+  return true;
+}
+
 // Returns whether the sending has moved on.
 bool SpxConnection::TakeAcknowledgement(const SpxHeader& header) {
   const uint16_t acknowledged = Distance(oldest_, header.acknowledge);
   if (acknowledged > in_flight_) return false;  // overtaken by a later one
-  const bool more_room = IsAfter(header.allocation, allowed_);
-  if (more_room) allowed_ = header.allocation;
+  const bool more_room = TakeAllocation(header);
 
   if (acknowledged > 0) {
     outbox_.erase(outbox_.begin(), outbox_.begin() + acknowledged);
@@ -192,14 +207,26 @@ bool SpxConnection::Send(ConstBytes data) {
 bool SpxConnection::SendWhatIsAllowed() {
   const uint16_t before = in_flight_;
   while (in_flight_ < outbox_.size() && in_flight_ < kWindow) {
-    const Message& message = outbox_[in_flight_];
     // The end needs no room, but must not overtake the data.
-    const bool is_end = message.datastream == kEndOfConnection;
+    const bool is_end = outbox_[in_flight_].datastream == kEndOfConnection;
     if (is_end ? in_flight_ > 0 : IsAfter(NextSequence(), allowed_)) break;
-    Emit(kAckWanted, message.datastream, NextSequence(), message.data());
-    ++in_flight_;
+    SendNext();
   }
   return in_flight_ != before;
+}
+
+void SpxConnection::SendNext() {
+  const Message& message = outbox_[in_flight_];
+  Emit(kAckWanted, message.datastream, NextSequence(), message.data());
+  ++in_flight_;
+}
+
+// Whether the next packet waits for what a simple peer never sends: a new allocation number, or
+// the acknowledgement of the last reply before the end. A peer that has no room just drops it.
+bool SpxConnection::HeldBackInVain() const {
+  if (retries_ < kPatientRetries || in_flight_ == outbox_.size()) return false;
+  if (outbox_[in_flight_].datastream == kEndOfConnection) return true;
+  return in_flight_ == 0 && !peer_counts_room_;
 }
 
 void SpxConnection::SendAgain() {
@@ -231,7 +258,10 @@ void SpxConnection::Retry() {
   if (in_flight_ > 0) {
     suspect_ = in_flight_;
     SendAgain();
-  } else {
+  }
+  if (HeldBackInVain()) {
+    SendNext();
+  } else if (in_flight_ == 0) {
     EmitSystem(kAckWanted);  // the connection request, a plea for room, or the watchdog's probe
   }
   retries_ = std::min(retries_ + 1, kMostDoublings);

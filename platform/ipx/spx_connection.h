@@ -65,11 +65,14 @@ class SpxConnection {
 
   void Open(const SpxHeader& header);
   void Close();
+  bool TakeAllocation(const SpxHeader& header);
   bool TakeAcknowledgement(const SpxHeader& header);
   void TakeData(const SpxHeader& header, ConstBytes data);
   void TakeEnd(const SpxHeader& header);
   bool SendWhatIsAllowed();
+  void SendNext();
   void SendAgain();
+  bool HeldBackInVain() const;
   void Emit(uint8_t control, uint8_t datastream, uint16_t sequence, ConstBytes data);
   void EmitSystem(uint8_t control);
   void OweAcknowledgement();
@@ -87,10 +90,11 @@ class SpxConnection {
   bool used_ = false;
 
   std::deque<Message> outbox_;
-  uint16_t oldest_ = 0;     // the sequence number of the outbox's first
-  uint16_t in_flight_ = 0;  // how many of the outbox have been sent
-  uint16_t allowed_ = 0;    // the peer's allocation number
-  uint16_t suspect_ = 0;    // how many of those in flight were so when one was found lost
+  uint16_t oldest_ = 0;            // the sequence number of the outbox's first
+  uint16_t in_flight_ = 0;         // how many of the outbox have been sent
+  uint16_t allowed_ = 0;           // the peer's allocation number
+  uint16_t suspect_ = 0;           // how many of those in flight were so when one was found lost
+  bool peer_counts_room_ = false;  // it has been seen to move its allocation number on
   int repeated_acks_ = 0;
   int retries_ = 0;     // since the last progress
   int unanswered_ = 0;  // since the peer was last heard

@@ -20,30 +20,32 @@ Station::Station(net::Endpoint local)
       udp_([this](ConstBytes datagram, net::Endpoint sender) { Receive(datagram, sender); }),
       next_dynamic_(kFirstDynamicSocket) {}
 
-std::optional<uint16_t> Station::OpenSocket(uint16_t number, Handler handler) {
+std::optional<uint16_t> Station::IpxSocketOpen(uint16_t number, Handler handler) {
   if (!udp_.bound() && !udp_.Bind(local_)) return std::nullopt;
   if (number == kDynamicSocket) number = next_dynamic_++;
   if (!sockets_.try_emplace(number, Socket{std::move(handler), {}}).second) return std::nullopt;
   return number;
 }
 
-void Station::CloseSocket(uint16_t number) { sockets_.erase(number); }
+void Station::IpxSocketClose(uint16_t number) { sockets_.erase(number); }
 
-Address Station::AddressOf(uint16_t socket) const {
+Address Station::IpxNetAddress(uint16_t socket) const {
   const net::Endpoint own = udp_.local();
   const uint16_t port = own.port == net::OwnEndpoint(kUdpPort).port ? 0 : own.port;
   return {0, {port, own.address}, socket};
 }
 
-void Station::Listen(uint16_t socket, Ecb& ecb) { sockets_.at(socket).listens.push_back(&ecb); }
+void Station::IpxPacketListen(uint16_t socket, Ecb& ecb) {
+  sockets_.at(socket).listens.push_back(&ecb);
+}
 
-void Station::Send(uint16_t socket, const Target& to, PacketType type, ConstBytes head,
-                   ConstBytes tail) {
+void Station::IpxPacketSend(uint16_t socket, const Target& to, PacketType type, ConstBytes head,
+                            ConstBytes tail) {
   std::array<uint8_t, kLongestPacket> datagram;
   const size_t length = sizeof(IpxHeader) + head.size() + tail.size();
   if (length > datagram.size()) return;
   const IpxHeader header{kNoChecksum, static_cast<uint16_t>(length), 0, type,
-                         to.address,  AddressOf(socket)};
+                         to.address,  IpxNetAddress(socket)};
   auto end = datagram.begin();
   for (ConstBytes piece : {BytesOf(header), head, tail}) end = std::ranges::copy(piece, end).out;
   udp_.Send(to.immediate, {datagram.data(), length});
@@ -51,7 +53,7 @@ void Station::Send(uint16_t socket, const Target& to, PacketType type, ConstByte
 
 void Station::Broadcast(uint16_t socket, uint16_t to_socket, ConstBytes data) {
   for (net::Endpoint peer : net::PeerEndpoints(kUdpPort)) {
-    Send(socket, {{0, kEveryNode, to_socket}, peer}, PacketType::kUnknown, data);
+    IpxPacketSend(socket, {{0, kEveryNode, to_socket}, peer}, PacketType::kUnknown, data);
   }
 }
 

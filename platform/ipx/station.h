@@ -52,16 +52,16 @@ class Station {
   using Handler = std::function<void(ConstBytes data, const Target& sender)>;
   // Returns the socket's number. The first to be opened binds the UDP port, and when that fails
   // net::HostReason() says why.
-  std::optional<uint16_t> OpenSocket(uint16_t number, Handler handler = {});
+  std::optional<uint16_t> IpxSocketOpen(uint16_t number, Handler handler = {});
   // Its listens are forgotten.
-  void CloseSocket(uint16_t number);
-  Address AddressOf(uint16_t socket) const;
+  void IpxSocketClose(uint16_t number);
+  Address IpxNetAddress(uint16_t socket) const;
 
-  void Listen(uint16_t socket, Ecb& ecb);
+  void IpxPacketListen(uint16_t socket, Ecb& ecb);
 
   // IPX promises nothing, so a send is over at once. Its data is `head`, then `tail`.
-  void Send(uint16_t socket, const Target& to, PacketType type, ConstBytes head,
-            ConstBytes tail = {});
+  void IpxPacketSend(uint16_t socket, const Target& to, PacketType type, ConstBytes head,
+                     ConstBytes tail = {});
   void Broadcast(uint16_t socket, uint16_t to_socket, ConstBytes data);
   // How long a broadcast may take to arrive, in ticks.
   static int TransportTime();

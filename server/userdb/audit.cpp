@@ -62,8 +62,8 @@ void PutHeader(const ControlFile& header) {
   Audit.PutAlpha(Audit.time, Clock(UnpackTime(header.time)));
   Audit.PutAlpha(Audit.duration,
                  Clock({header.connect_hours, header.connect_minutes, header.connect_seconds}));
-  Audit.PutAlpha(Audit.mode, NameIn(kModeNames, static_cast<size_t>(header.transfer_type)));
-  Audit.PutAlpha(Audit.type, NameIn(kTypeNames, static_cast<size_t>(header.event_type)));
+  Audit.PutText(Audit.mode, NameIn(kModeNames, static_cast<size_t>(header.transfer_type)));
+  Audit.PutText(Audit.type, NameIn(kTypeNames, static_cast<size_t>(header.event_type)));
   Audit.PutShort(Audit.status, header.status);
   Audit.PutShort(Audit.pages, is_file ? header.files_sent.get() : header.pages_sent.get());
   Audit.PutAlpha(Audit.to, header.to_name.view());

@@ -7,7 +7,7 @@
 
 // Takes the text up to and including the next line feed, but at most `longest` characters: the
 // rest of a longer line is the next one. A last line without a line feed does not count.
-inline std::optional<std::string_view> TakeOptionLine(std::string_view& text, size_t longest) {
+inline std::optional<std::string_view> ReadOptionLine(std::string_view& text, size_t longest) {
   const size_t line_feed = text.substr(0, longest).find('\n');
   const size_t length = line_feed == text.npos ? longest : line_feed + 1;
   if (length > text.size()) return std::nullopt;

@@ -34,27 +34,37 @@ bool TableRef::Changed() {
   return changed;
 }
 
-FieldRef::FieldRef(const TableRef& table, std::string_view name) : TableRef(table) {
-  const auto& fields = Handle().fields();
-  while (number_ < fields.size() && !EqualsNoCase(fields[number_].name, name)) ++number_;
-  Keep(number_ < fields.size() ? tables::kOk : tables::kNoSuchField);
+const tables::Value& TableRef::Buffered(FieldHandle field) const {
+  static const tables::Value kBlank;
+  return field < buffer_->size() ? (*buffer_)[field] : kBlank;
 }
 
-size_t FieldRef::Width() const {
-  const auto& fields = Handle().fields();
-  return number_ < fields.size() ? fields[number_].type.width : 0;
+size_t TableRef::WidthOf(FieldHandle field) const {
+  return field < table_->fields().size() ? table_->fields()[field].type.width : 0;
+}
+
+FieldRef::FieldRef(const TableRef& table, std::string_view name) : TableRef(table) {
+  const auto& fields = table.Handle().fields();
+  while (handle_ < fields.size() && !EqualsNoCase(fields[handle_].name, name)) ++handle_;
+  Keep(handle_ < fields.size() ? tables::kOk : tables::kNoSuchField);
 }
 
 TableCursor::TableCursor(const TableRef& table) : TableRef(table) { Empty(); }
 
-void TableCursor::Empty() { buffer_ = tables::Row(Handle().fields().size()); }
-
-tables::Code TableCursor::SearchKey(size_t leading_fields, SearchMode mode) {
-  return Keep(Handle().SearchKey(buffer_, leading_fields, mode));
+TableCursor TableCursor::SecondBuffer() const {
+  TableCursor second = *this;
+  second.buffer_ = std::make_shared<tables::Row>(*buffer_);
+  return second;
 }
 
-tables::Code TableCursor::SearchField(const FieldRef& field, SearchMode mode) {
-  return Keep(Handle().SearchField(buffer_, field.Number(), mode));
+void TableCursor::Empty() { *buffer_ = tables::Row(Handle().fields().size()); }
+
+tables::Code TableCursor::SearchKey(size_t leading_fields, SearchMode mode) {
+  return Keep(Handle().SearchKey(*buffer_, leading_fields, mode));
+}
+
+tables::Code TableCursor::SearchFieldAt(FieldHandle field, SearchMode mode) {
+  return Keep(Handle().SearchField(*buffer_, field, mode));
 }
 
 bool TableCursor::Find(const FieldRef& field, int32_t number, SearchMode mode) {
@@ -76,47 +86,38 @@ bool TableCursor::FindClosest(const FieldRef& first_key_field, std::string_view 
   return !ReadAfter(result == tables::kNotFound ? tables::kOk : result);
 }
 
-const tables::Value& TableCursor::Get(const FieldRef& field) const {
-  static const tables::Value kBlank;
-  return field.Number() < buffer_.size() ? buffer_[field.Number()] : kBlank;
-}
-
-int32_t TableCursor::GetLong(const FieldRef& field) const {
-  const auto* number = std::get_if<int64_t>(&Get(field));
+int32_t TableCursor::GetLongAt(FieldHandle field) const {
+  const auto* number = std::get_if<int64_t>(&Buffered(field));
   return number ? static_cast<int32_t>(*number) : 0;
 }
 
-std::string TableCursor::GetAlpha(const FieldRef& field) const {
-  const auto* text = std::get_if<std::string>(&Get(field));
+std::string TableCursor::GetAlphaAt(FieldHandle field) const {
+  const auto* text = std::get_if<std::string>(&Buffered(field));
   return text ? *text : "";
 }
 
-std::optional<DosDate> TableCursor::GetDate(const FieldRef& field) const {
-  return tables::DecodeDate(GetLong(field));
+std::optional<DosDate> TableCursor::GetDateAt(FieldHandle field) const {
+  return tables::DecodeDate(GetLongAt(field));
 }
 
-tables::Code TableCursor::Put(const FieldRef& field, const tables::Value& value) {
-  if (field.Number() >= buffer_.size()) return Keep(tables::kNoSuchField);
-  const bool takes_text = field.Width() > 0;
+tables::Code TableCursor::Put(FieldHandle field, const tables::Value& value) {
+  if (field >= buffer_->size()) return Keep(tables::kNoSuchField);
+  const bool takes_text = WidthOf(field) > 0;
   if (!tables::IsBlank(value) && std::holds_alternative<std::string>(value) != takes_text) {
     return Keep(tables::kWrongType);
   }
-  buffer_[field.Number()] = value;
+  (*buffer_)[field] = value;
   return Keep(tables::kOk);
 }
 
-tables::Code TableCursor::PutLong(const FieldRef& field, int32_t number) {
-  return Put(field, int64_t{number});
-}
-
-tables::Code TableCursor::PutAlpha(const FieldRef& field, std::string_view text) {
+tables::Code TableCursor::PutAlphaAt(FieldHandle field, std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  return text.empty() ? PutBlank(field) : Put(field, std::string(text.substr(0, field.Width())));
+  return text.empty() ? PutBlankAt(field) : Put(field, std::string(text.substr(0, WidthOf(field))));
 }
 
-tables::Code TableCursor::PutDate(const FieldRef& field, DosDate date) {
+tables::Code TableCursor::PutDateAt(FieldHandle field, DosDate date) {
   const std::optional<int32_t> day = tables::EncodeDate(date);
-  return day ? PutLong(field, *day) : Keep(tables::kOutOfRange);
+  return day ? PutLongAt(field, *day) : Keep(tables::kOutOfRange);
 }
 
 RecordLock::RecordLock(const TableRef& table) : TableRef(table) {

@@ -15,7 +15,11 @@
 
 using tables::SearchMode;
 
-// An open table. Its copies share it and its current record; it closes with the last of them.
+// A field's place in its table, from 0.
+using FieldHandle = size_t;
+
+// An open table. Its copies share it, its current record and its record buffer; it closes with the
+// last of them.
 class TableRef {
  public:
   TableRef() = default;
@@ -41,6 +45,12 @@ class TableRef {
 
  protected:
   tables::Code Keep(tables::Code result) { return result_ = result; }
+  // Blank for a field that the table does not have.
+  const tables::Value& Buffered(FieldHandle field) const;
+  // 0 unless the field holds text.
+  size_t WidthOf(FieldHandle field) const;
+
+  std::shared_ptr<tables::Row> buffer_ = std::make_shared<tables::Row>();
 
  private:
   std::shared_ptr<tables::Table> table_ = std::make_shared<tables::Table>();
@@ -52,24 +62,28 @@ class FieldRef : public TableRef {
   // Fails when the table has no such field. It then reads as blank and takes no value.
   FieldRef(const TableRef& table, std::string_view name);
 
-  size_t Number() const { return number_; }
-  size_t Width() const;
+  FieldHandle Handle() const { return handle_; }
+  // As it stands in the table's record buffer.
+  bool IsBlank() const { return tables::IsBlank(Buffered(handle_)); }
+  size_t Width() const { return WidthOf(handle_); }
   // A put cuts a text that does not fit, and a search would then find another.
   bool Fits(std::string_view text) const { return text.size() <= Width(); }
 
  private:
-  size_t number_ = 0;
+  FieldHandle handle_ = 0;
 };
 
-// A record buffer. Nothing that is put into it reaches the table before Update or Append.
+// Works on a record buffer. Nothing that is put into it reaches the table before Update or Append.
 class TableCursor : public TableRef {
  public:
   explicit TableCursor(const TableRef& table);
+  // A cursor with a copy of this buffer, for looking at other records while this one is kept.
+  TableCursor SecondBuffer() const;
 
   void Empty();
-  tables::Code GetRecord() { return Keep(Handle().Read(buffer_)); }
-  tables::Code Update() { return Keep(Handle().Update(buffer_)); }
-  tables::Code Append() { return Keep(Handle().Append(buffer_)); }
+  tables::Code GetRecord() { return Keep(Handle().Read(*buffer_)); }
+  tables::Code Update() { return Keep(Handle().Update(*buffer_)); }
+  tables::Code Append() { return Keep(Handle().Append(*buffer_)); }
 
   // A move also reads the record. Past either end it fails and leaves the buffer as it is.
   tables::Code First() { return ReadAfter(Handle().First()); }
@@ -79,7 +93,10 @@ class TableCursor : public TableRef {
 
   // A search takes its values from the buffer, and does not read the record that it finds.
   tables::Code SearchKey(size_t leading_fields, SearchMode mode);
-  tables::Code SearchField(const FieldRef& field, SearchMode mode);
+  tables::Code SearchFieldAt(FieldHandle field, SearchMode mode);
+  tables::Code SearchField(const FieldRef& field, SearchMode mode) {
+    return SearchFieldAt(field.Handle(), mode);
+  }
 
   // A put, a search and a read in one. Each returns whether the buffer holds a record.
   bool Find(const FieldRef& field, int32_t number, SearchMode mode = SearchMode::kFirst);
@@ -90,24 +107,33 @@ class TableCursor : public TableRef {
   bool FindClosest(const FieldRef& first_key_field, std::string_view text);
 
   // A blank field gives 0, an empty text or no date. For a date field, a long is its day number.
-  bool IsBlank(const FieldRef& field) const { return tables::IsBlank(Get(field)); }
-  int16_t GetShort(const FieldRef& field) const { return static_cast<int16_t>(GetLong(field)); }
-  int32_t GetLong(const FieldRef& field) const;
-  std::string GetAlpha(const FieldRef& field) const;
-  std::optional<DosDate> GetDate(const FieldRef& field) const;
+  int16_t GetShortAt(FieldHandle field) const { return static_cast<int16_t>(GetLongAt(field)); }
+  int32_t GetLongAt(FieldHandle field) const;
+  std::string GetAlphaAt(FieldHandle field) const;
+  std::optional<DosDate> GetDateAt(FieldHandle field) const;
 
-  tables::Code PutBlank(const FieldRef& field) { return Put(field, {}); }
-  tables::Code PutShort(const FieldRef& field, int16_t number) { return PutLong(field, number); }
-  tables::Code PutLong(const FieldRef& field, int32_t number);
-  tables::Code PutAlpha(const FieldRef& field, std::string_view text);
-  tables::Code PutDate(const FieldRef& field, DosDate date);
+  // A text is cut to its field, and an empty one is a blank.
+  tables::Code PutBlankAt(FieldHandle field) { return Put(field, {}); }
+  tables::Code PutShortAt(FieldHandle field, int16_t number) { return PutLongAt(field, number); }
+  tables::Code PutLongAt(FieldHandle field, int32_t number) { return Put(field, int64_t{number}); }
+  tables::Code PutAlphaAt(FieldHandle field, std::string_view text);
+  tables::Code PutDateAt(FieldHandle field, DosDate date);
+
+  // The same by a FieldRef.
+  int16_t GetShort(const FieldRef& f) const { return GetShortAt(f.Handle()); }
+  int32_t GetLong(const FieldRef& f) const { return GetLongAt(f.Handle()); }
+  std::string GetAlpha(const FieldRef& f) const { return GetAlphaAt(f.Handle()); }
+  std::optional<DosDate> GetDate(const FieldRef& f) const { return GetDateAt(f.Handle()); }
+  tables::Code PutBlank(const FieldRef& f) { return PutBlankAt(f.Handle()); }
+  tables::Code PutShort(const FieldRef& f, int16_t n) { return PutShortAt(f.Handle(), n); }
+  tables::Code PutLong(const FieldRef& f, int32_t n) { return PutLongAt(f.Handle(), n); }
+  tables::Code PutAlpha(const FieldRef& f, std::string_view s) { return PutAlphaAt(f.Handle(), s); }
+  tables::Code PutText(const FieldRef& f, const char* s) { return PutAlpha(f, s); }
+  tables::Code PutDate(const FieldRef& f, DosDate date) { return PutDateAt(f.Handle(), date); }
 
  private:
   tables::Code ReadAfter(tables::Code move) { return move ? Keep(move) : GetRecord(); }
-  const tables::Value& Get(const FieldRef& field) const;
-  tables::Code Put(const FieldRef& field, const tables::Value& value);
-
-  tables::Row buffer_;
+  tables::Code Put(FieldHandle field, const tables::Value& value);
 };
 
 // Locks the current record; tables::kLocked when another user has it.

@@ -15,7 +15,8 @@ constexpr Result kFullPage = 1;
 
 // The group's entry stays in the buffer of `Phone` for all that follows.
 Result ReadGroup(uint16_t id, const SessionRec& session, bool changing) {
-  if (!ReadEntry(id)) return Phone.LastError() == tables::kNotFound ? kEntryNotFound : kTableFailure;
+  if (!ReadEntry(id))
+    return Phone.LastError() == tables::kNotFound ? kEntryNotFound : kTableFailure;
   if (!IsGroup(Phone)) return kNotAGroup;
   const bool allowed =
       changing ? MayChangeEntry(Phone, session) : PhonebookVisible(Phone, session, false);
@@ -42,7 +43,7 @@ Result ListPage(uint16_t page, Bytes ids, uint16_t& count) {
   int to_skip = page * kPageMembers;
   for (int slot = 0; slot < SlotCount(); ++slot) {
     if (!ReachSlot(slot)) return kTableFailure;
-    if (Group.IsBlank(SlotField(slot)) || to_skip-- > 0) continue;
+    if (SlotField(slot).IsBlank() || to_skip-- > 0) continue;
     Store(ids, count * sizeof(le16), sle16{Group.GetShort(SlotField(slot))});
     if (++count == kPageMembers) return kFullPage;
   }
@@ -74,7 +75,7 @@ Result GroupRemoveMember(const SessionRec& session, RequestPacket& packet) {
   for (int slot = 0; slot < SlotCount(); ++slot) {
     if (!ReachSlot(slot)) return kTableFailure;
     const FieldRef& field = SlotField(slot);
-    if (Group.IsBlank(field) || static_cast<uint16_t>(Group.GetShort(field)) != packet.dx) continue;
+    if (field.IsBlank() || static_cast<uint16_t>(Group.GetShort(field)) != packet.dx) continue;
     Group.PutBlank(field);
     return Group.Update() ? kTableFailure : kDone;
   }

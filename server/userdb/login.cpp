@@ -63,10 +63,10 @@ std::optional<Refusal> Identify(const LoginRequest& request) {
 
   const std::string password = Users.GetAlpha(Users.password);
   if (!password.empty() && password != request.password) return kBadPassword;
-  if (Users.IsBlank(Users.rights)) Users.PutShort(Users.rights, DefaultRights(request));
+  if (Users.rights.IsBlank()) Users.PutShort(Users.rights, DefaultRights(request));
   if (Users.GetShort(Users.rights) < 0) return kBarred;
-  if (Users.IsBlank(Users.in_board)) Users.PutLong(Users.in_board, Config.drb);
-  if (Users.IsBlank(Users.out_board)) Users.PutLong(Users.out_board, Config.dsb);
+  if (Users.in_board.IsBlank()) Users.PutLong(Users.in_board, Config.drb);
+  if (Users.out_board.IsBlank()) Users.PutLong(Users.out_board, Config.dsb);
   return std::nullopt;
 }
 

@@ -47,7 +47,7 @@ void Reply(RequestPacket& packet, Result result, ConstBytes data = {}) {
 bool ReplyWithEntry(RequestPacket& packet, PhonebookTag outer, ConstBytes tags) {
   const std::vector<uint8_t> block = TlvEncodeFields(outer, tags);
   const bool fits = block.size() < kPacketDataSize;
-  fits ? Reply(packet, kDone, block) : Reply(packet, kBadSelector);
+  Reply(packet, fits ? kDone : kBadSelector, fits ? block : ConstBytes());
   return fits;
 }
 
@@ -118,10 +118,10 @@ Result Step(BrowseSession& browse, bool forward, const SessionRec& session) {
 
 // ---- Adding and updating. `other` is a second buffer, for the rows that the entry meets.
 
-Result Written(tables::Code result, PhoneTable& other, RequestPacket& packet) {
+Result Written(tables::Code result, TableCursor& other, RequestPacket& packet) {
   if (result == tables::kKeyViolation) {
-    other = Phone;
-    if (other.FindKey(PhoneTable::kKeyFields)) packet.bx = other.GetShort(other.id);
+    other = Phone.SecondBuffer();
+    if (other.FindKey(PhoneTable::kKeyFields)) packet.bx = other.GetShort(Phone.id);
     LogMessage("Phonebook: trying to add duplicate");
     return kDuplicateEntry;
   }
@@ -134,33 +134,33 @@ Result Written(tables::Code result, PhoneTable& other, RequestPacket& packet) {
   return kDone;
 }
 
-Result ReplaceEntry(const SessionRec& session, PhoneTable& other, RequestPacket& packet) {
+Result ReplaceEntry(const SessionRec& session, TableCursor& other, RequestPacket& packet) {
   const int16_t id = Phone.GetShort(Phone.id);
-  if (!other.Find(other.id, id)) return kNoEntryToUpdate;
+  if (!other.Find(Phone.id, id)) return kNoEntryToUpdate;
   const bool was_group = IsGroup(other);
   if (was_group && !(session.Rights & kRightEditPhoneBook)) return kGroupsNeedRight;
   if (!MayChangeEntry(other, session)) return kEntryNotAllowed;
 
   // The count of member slots is the server's: a group keeps its members when it is edited.
   if (IsGroup(Phone))
-    Phone.PutShort(Phone.bft_flag, was_group ? other.GetShort(other.bft_flag) : 0);
+    Phone.PutShort(Phone.bft_flag, was_group ? other.GetShort(Phone.bft_flag) : 0);
   const Result result = Written(Phone.Update(), other, packet);
   if (result == kDone && was_group && !IsGroup(Phone)) DeleteMembers(id);
   return result;
 }
 
-bool FindNamesake(PhoneTable& other) {
+bool FindNamesake(TableCursor& other) {
   const std::string name = Phone.GetAlpha(Phone.name);
-  other.PutAlpha(other.name, name);
+  other.PutAlpha(Phone.name, name);
   for (other.SearchKey(1, SearchMode::kFirst); other.Ok(); other.SearchKey(1, SearchMode::kNext)) {
-    if (!other.GetRecord() && other.GetShort(other.type) != 0) return true;
+    if (!other.GetRecord() && other.GetShort(Phone.type) != 0) return true;
   }
   return false;
 }
 
-Result AddEntry(PhoneTable& other, RequestPacket& packet) {
+Result AddEntry(TableCursor& other, RequestPacket& packet) {
   if (!Config.dna && Phone.GetShort(Phone.type) != 0 && FindNamesake(other)) {
-    packet.bx = other.GetShort(other.id);
+    packet.bx = other.GetShort(Phone.id);
     return kDuplicateEntry;
   }
   if (IsGroup(Phone)) Phone.PutShort(Phone.bft_flag, 0);
@@ -230,11 +230,11 @@ Result PhonebookAdd(const SessionRec& session, RequestPacket& packet) {
   if (!PhonebookDecode(packet.data)) return kBadSelector;
   if (IsGroup(Phone) && !(session.Rights & kRightEditPhoneBook)) return kGroupsNeedRight;
   Phone.PutShort(Phone.owner, session.Mailbox);
-  if (Phone.IsBlank(Phone.name) || (Phone.IsBlank(Phone.fax.number) && !IsGroup(Phone))) {
+  if (Phone.name.IsBlank() || (Phone.fax.number.IsBlank() && !IsGroup(Phone))) {
     return kNameMissing;
   }
 
-  PhoneTable other = Phone;
+  TableCursor other = Phone.SecondBuffer();
   const int16_t id = Phone.GetShort(Phone.id);
   return id >= 1 && id <= kHighestEntryId ? ReplaceEntry(session, other, packet)
                                           : AddEntry(other, packet);

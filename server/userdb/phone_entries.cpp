@@ -2,6 +2,7 @@
 
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
+#include "server/core/log.h"
 #include "server/userdb/phone_book.h"
 
 namespace {
@@ -16,10 +17,10 @@ void PutNumber(const PhoneTable::NumberFields& fields, const PhoneNumber& number
 
 }  // namespace
 
-bool PhonebookVisible(const PhoneTable& entry, const SessionRec& session, bool deleting) {
-  const MailboxId owner = entry.GetShort(entry.owner);
+bool PhonebookVisible(const TableCursor& entry, const SessionRec& session, bool deleting) {
+  const MailboxId owner = entry.GetShort(Phone.owner);
   if (owner == 0) return false;
-  switch (entry.GetShort(entry.status)) {
+  switch (entry.GetShort(Phone.status)) {
     case kPublicEntry:
       return true;
     case kSharedEntry:
@@ -31,7 +32,7 @@ bool PhonebookVisible(const PhoneTable& entry, const SessionRec& session, bool d
   }
 }
 
-bool MayChangeEntry(const PhoneTable& entry, const SessionRec& session) {
+bool MayChangeEntry(const TableCursor& entry, const SessionRec& session) {
   return (session.Rights & kRightEditPhoneBook) || PhonebookVisible(entry, session, true);
 }
 
@@ -115,5 +116,6 @@ void EnsureServerEntry() {
   }
   Phone.PutShort(Phone.status, Config.vis);
   Phone.PutDate(Phone.revised, ServerGetDate());
-  known ? Phone.Update() : Phone.Append();
+  const tables::Code result = known ? Phone.Update() : Phone.Append();
+  if (result) Log("PBAddError=%d", result);
 }

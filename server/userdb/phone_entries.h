@@ -26,9 +26,9 @@ inline uint16_t EntryIdCounter = 0;
 
 // All that follows works on the buffer of `Phone`, unless it is given another.
 
-inline bool IsGroup(const PhoneTable& entry) { return entry.GetShort(entry.type) == kGroupEntry; }
-bool PhonebookVisible(const PhoneTable& entry, const SessionRec& session, bool deleting);
-bool MayChangeEntry(const PhoneTable& entry, const SessionRec& session);
+inline bool IsGroup(const TableCursor& entry) { return entry.GetShort(Phone.type) == kGroupEntry; }
+bool PhonebookVisible(const TableCursor& entry, const SessionRec& session, bool deleting);
+bool MayChangeEntry(const TableCursor& entry, const SessionRec& session);
 
 bool ReadEntry(uint16_t id);
 bool ReadServerEntry();

@@ -35,14 +35,16 @@ void PutDate(const FieldRef& field, ProfileDate date) {
 }
 
 void PutRouting(const UserProfile& profile, bool wide, const SessionRec& session) {
-  if (wide && MayChange(session, kRseRouting)) Users.PutAlpha(Users.routing, profile.routing.view());
+  if (wide && MayChange(session, kRseRouting))
+    Users.PutAlpha(Users.routing, profile.routing.view());
   if (session.WksVersion < kWksVersion31) {
     if (Config.deb) LogMessage("!UProfile: old WKS, FaxingName not updated");
     return;
   }
   if (MayChange(session, kRseFaxName)) Users.PutAlpha(Users.fax_name, profile.fax_name.view());
   // By what is stored: a text that was refused must not decide how the stored one is read.
-  Users.PutShort(Users.reg_exp, HasRegexChars(Users.GetAlpha(wide ? Users.routing : Users.fax_name)));
+  Users.PutShort(Users.reg_exp,
+                 HasRegexChars(Users.GetAlpha(wide ? Users.routing : Users.fax_name)));
 }
 
 Result PutName(std::string_view name) {
@@ -112,9 +114,9 @@ UserProfile ProfileOfRow(const SessionRec& session) {
 
 bool StepToUser(bool forward) {
   do {
-    forward ? Users.Next() : Users.Prev();
-  } while (Users.Ok() && Users.Mailbox() == kServerMailbox);
-  return Users.Ok();
+    if (forward ? Users.Next() : Users.Prev()) return false;
+  } while (Users.Mailbox() == kServerMailbox);
+  return true;
 }
 
 bool ReadSelectedUser(uint16_t selector) {

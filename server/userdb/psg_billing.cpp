@@ -47,7 +47,10 @@ bool CheckPsgSettings(PsgSettings& parsed) {
 
 bool MaskCharMatch(char c, char mask) {
   // The mask characters that accept each kind.
-  const std::string_view accepting = IsDigit(c) ? "#%*?" : IsLetter(c) ? "*-?@" : c == ' ' ? " %*-" : "";
+  const std::string_view accepting = IsDigit(c)    ? "#%*?"
+                                     : IsLetter(c) ? "*-?@"
+                                     : c == ' '    ? " %*-"
+                                                   : "";
   return accepting.find(mask) != accepting.npos;
 }
 
@@ -72,7 +75,7 @@ bool InitPsgBilling() {
   if (!file) return false;
   PsgSettings parsed;
   std::string_view rest = *file;
-  while (const std::optional<std::string_view> line = TakeOptionLine(rest, kLongestLine)) {
+  while (const std::optional<std::string_view> line = ReadOptionLine(rest, kLongestLine)) {
     ParsePsgLine(line->substr(0, line->size() - 1), parsed);
   }
   if (CheckPsgSettings(parsed)) settings = parsed;

@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint8_t kCompoundBit = 0x20;
 constexpr uint8_t kWrapperTag = 0x0F;
+// A packet is filled up with zeroes, which a block that claims too much runs into.
+constexpr uint8_t kBehindTheData = 0;
 constexpr uint8_t kNumberTags[] = {kTagCountry, kTagArea, kTagNumber};
 
 struct TaggedField {
@@ -16,17 +18,22 @@ struct TaggedField {
 };
 using FieldTable = std::span<const TaggedField>;
 
-constexpr TaggedField kEntryFields[] = {
-    {kTagType, &Phone.type},        {kTagOwner, &Phone.owner},
-    {kTagId, &Phone.id},            {kTagName, &Phone.name},
-    {kTagCompany, &Phone.company},  {kTagPollCode, &Phone.poll_code},
-    {kTagBftFlag, &Phone.bft_flag}, {kTagAuditInfo, &Phone.audit_info},
-    {kTagStatus, &Phone.status},    {kTagTime, &Phone.time}};
+constexpr TaggedField kEntryFields[] = {{kTagType, &Phone.type},
+                                        {kTagOwner, &Phone.owner},
+                                        {kTagId, &Phone.id},
+                                        {kTagName, &Phone.name},
+                                        {kTagCompany, &Phone.company},
+                                        {kTagPollCode, &Phone.poll_code},
+                                        {kTagBftFlag, &Phone.bft_flag},
+                                        {kTagAuditInfo, &Phone.audit_info},
+                                        {kTagStatus, &Phone.status},
+                                        {kTagTime, &Phone.time}};
 constexpr TaggedField kVoiceFields[] = {{kTagCountry, &Phone.voice.country},
                                         {kTagArea, &Phone.voice.area},
                                         {kTagNumber, &Phone.voice.number}};
-constexpr TaggedField kFaxFields[] = {
-    {kTagCountry, &Phone.fax.country}, {kTagArea, &Phone.fax.area}, {kTagNumber, &Phone.fax.number}};
+constexpr TaggedField kFaxFields[] = {{kTagCountry, &Phone.fax.country},
+                                      {kTagArea, &Phone.fax.area},
+                                      {kTagNumber, &Phone.fax.number}};
 
 const FieldRef* FieldOf(uint8_t tag, FieldTable fields) {
   for (const TaggedField& entry : fields) {
@@ -46,7 +53,7 @@ bool IsText(const FieldRef& field) { return field.Width() > 0; }
 bool TlvPutFields(ConstBytes items, FieldTable fields) {
   while (!items.empty()) {
     const std::optional<TlvItem> item = TlvRead(items);
-    if (!item) return false;
+    if (!item || item->tag == kBehindTheData) return false;
     const FieldRef* field = FieldOf(item->tag, fields);
     if (const FieldTable number = NumberFieldsOf(item->tag); !number.empty()) {
       if (!TlvPutFields(item->value, number)) return false;
@@ -79,7 +86,7 @@ void AppendBlock(std::vector<uint8_t>& out, uint8_t outer, ConstBytes tags, Fiel
       AppendBlock(items, tag, kNumberTags, number);
     } else if (tag == kTagPosition) {
       AppendShort(items, tag, Phone.RecordNumber() - 1);
-    } else if (!field || Phone.IsBlank(*field)) {
+    } else if (!field || field->IsBlank()) {
       continue;
     } else if (IsText(*field)) {
       AppendItem(items, tag, AsBytes(Phone.GetAlpha(*field) + '\0'));

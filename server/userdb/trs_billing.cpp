@@ -62,7 +62,8 @@ CodeTable client_matter_table{"valcm", "CMKey"};
 
 void SetLength(int& length, const CodeRule& rule, std::string_view value) {
   const std::string_view digits = value.substr(value[0] == '-' || value[0] == '+');
-  if (!digits.empty() && IsDigit(digits[0])) length = std::clamp(ParseDecimal(value), 0, rule.limit);
+  if (!digits.empty() && IsDigit(digits[0]))
+    length = std::clamp(ParseDecimal(value), 0, rule.limit);
 }
 
 void SetOption(std::string_view name, std::string_view value) {
@@ -82,7 +83,7 @@ void ReadTrsOptions() {
   std::string file = dos::ReadWholeFile(dos::JoinPath(Config.dba, "valopt.prm")).value_or("");
   std::erase(file, '\r');
   std::string_view rest = file;
-  while (const std::optional<std::string_view> raw = TakeOptionLine(rest, kLongestLine)) {
+  while (const std::optional<std::string_view> raw = ReadOptionLine(rest, kLongestLine)) {
     std::string line = ToUpper(*raw);
     std::erase_if(line, [](char c) { return kWhiteSpace.find(c) != kWhiteSpace.npos; });
     const size_t equals = line.find('=');
@@ -184,7 +185,8 @@ int CheckTrsBilling(std::string_view text) {
 
   int bits = 0;
   for (const auto& [verdict, bit] :
-       {std::pair{CheckUser(user), kTrsBadUser}, {client_verdict, kTrsBadClient},
+       {std::pair{CheckUser(user), kTrsBadUser},
+        {client_verdict, kTrsBadClient},
         {CheckMatter(matter, client, client_verdict), kTrsBadMatter}}) {
     if (verdict == Verdict::kUnknown) return kTrsFailure;
     if (verdict == Verdict::kInvalid) bits |= bit;

@@ -97,5 +97,9 @@ void EnsureServerUser() {
   }
   Users.PutShort(Users.mailbox, kServerMailbox);
   Users.PutDate(Users.last_login, ServerGetDate());
-  known ? UpdateUser() : AppendUser();
+  if (known) {
+    UpdateUser();
+  } else {
+    AppendUser();
+  }
 }

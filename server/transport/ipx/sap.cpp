@@ -15,7 +15,7 @@ bool SapFindServer(ipx::Station& station, std::string_view name) {
   bool found = false;
   // Every answer is looked at, however many other servers there are.
   const auto socket =
-      station.OpenSocket(ipx::Station::kDynamicSocket, [&](ConstBytes data, const ipx::Target&) {
+      station.IpxSocketOpen(ipx::Station::kDynamicSocket, [&](ConstBytes data, const ipx::Target&) {
         const auto server = ipx::ParseFaxServerResponse(data);
         if (server && EqualsNoCase(server->name.view(), name)) found = true;
       });
@@ -24,20 +24,20 @@ bool SapFindServer(ipx::Station& station, std::string_view name) {
                     BytesOf(ipx::SapQuery{ipx::kNearestQuery, ipx::kFaxServerType}));
   net::PollUntil(pc::Ticks(kTransportTimesToWait * ipx::Station::TransportTime() + 1),
                  [&] { return found; });
-  station.CloseSocket(*socket);
+  station.IpxSocketClose(*socket);
   return found;
 }
 
-bool SapService::Start(std::string_view name, uint16_t spx_socket) {
-  if (!station_.OpenSocket(ipx::kSapSocket)) return false;
+bool SapService::SapAdvertiseStart(std::string_view name, uint16_t spx_socket) {
+  if (!station_.IpxSocketOpen(ipx::kSapSocket)) return false;
   entry_ = {
-      ipx::kGeneralResponse, ipx::kFaxServerType, {}, station_.AddressOf(spx_socket), kOneHop};
+      ipx::kGeneralResponse, ipx::kFaxServerType, {}, station_.IpxNetAddress(spx_socket), kOneHop};
   entry_.name = name;
   for (Listen& listen : listens_) {
     listen.done = SapQueryAnswer;
     listen.buffer = BytesOf(listen.packet);
     listen.service = this;
-    station_.Listen(ipx::kSapSocket, listen);
+    station_.IpxPacketListen(ipx::kSapSocket, listen);
   }
   // Twice at the start, since the next is a minute away.
   SapAdvertiseSend();
@@ -45,11 +45,12 @@ bool SapService::Start(std::string_view name, uint16_t spx_socket) {
   return true;
 }
 
-SapService::~SapService() {
+void SapService::SapAdvertiseStop() {
   if (!timer_.running()) return;
+  timer_.Stop();
   entry_.hops = kGoingDownHops;
   SapAdvertiseSend();
-  station_.CloseSocket(ipx::kSapSocket);
+  station_.IpxSocketClose(ipx::kSapSocket);
 }
 
 void SapService::SapQueryAnswer(ipx::Ecb& ecb) {
@@ -62,10 +63,10 @@ void SapService::SapQueryAnswer(ipx::Ecb& ecb) {
   if (for_us && (nearest || query.operation == ipx::kGeneralQuery)) {
     ipx::SapPacket answer = service.entry_;
     answer.operation = nearest ? ipx::kNearestResponse : ipx::kGeneralResponse;
-    service.station_.Send(ipx::kSapSocket, {ecb.source, ecb.immediate}, ipx::PacketType::kEcho,
-                          BytesOf(answer));
+    service.station_.IpxPacketSend(ipx::kSapSocket, {ecb.source, ecb.immediate},
+                                   ipx::PacketType::kEcho, BytesOf(answer));
   }
-  service.station_.Listen(ipx::kSapSocket, ecb);
+  service.station_.IpxPacketListen(ipx::kSapSocket, ecb);
 }
 
 void SapService::SapAdvertiseSend() {

@@ -9,15 +9,15 @@
 // Whether a fax server of this name answers a nearest service query.
 bool SapFindServer(ipx::Station& station, std::string_view name);
 
-// Answers queries and advertises the server, from Start() until it is destroyed. Then it announces
-// that the server is going down.
+// Answers queries and advertises the server.
 class SapService {
  public:
   explicit SapService(ipx::Station& station) : station_(station) {}
-  ~SapService();
 
   // False when the SAP socket cannot be opened.
-  bool Start(std::string_view name, uint16_t spx_socket);
+  bool SapAdvertiseStart(std::string_view name, uint16_t spx_socket);
+  // Announces that the server is going down, if it has been advertised.
+  void SapAdvertiseStop();
 
  private:
   struct Listen : ipx::Ecb {

@@ -38,6 +38,7 @@ struct Transport {
   ipx::Station station{net::OwnEndpoint(ipx::kUdpPort)};
   ipx::SpxSocket spx{station};
   SapService sap{station};
+  uint8_t saved_broadcast_mode = ipx::NetBroadcastModeGet();
 };
 Transport* xp = nullptr;  // from XP_Init to XP_Shutdown
 
@@ -45,7 +46,7 @@ void SpxReceiveDone(ipx::Ecb& ecb);
 
 void PostListen(ipx::Ecb& ecb) {
   ecb.done = SpxReceiveDone;
-  xp->spx.Listen(ecb);
+  xp->spx.SpxPacketListen(ecb);
 }
 
 void SpxReceiveDone(ipx::Ecb& ecb) {
@@ -61,7 +62,7 @@ void SpxSendDone(ipx::Ecb& ecb) {
 
 void SpxListenConnection(ipx::Ecb& ecb) {
   ecb.done = SpxListenConnection;
-  xp->spx.ListenForConnection(ecb, Config.lli != 0);
+  xp->spx.SpxConnListen(ecb, Config.lli != 0);
 }
 
 }  // namespace
@@ -85,14 +86,22 @@ bool XP_Init(std::string_view server_name, uint16_t buffer_count) {
   }
   const std::optional<uint16_t> socket = xp->spx.Open();
   if (!socket) return StartFailed(kNoSpxSocket, 0, kNoSocketText);
-  if (!xp->sap.Start(server_name, *socket)) return StartFailed(kNoSapSocket, 0, kNoSocketText);
+  if (!xp->sap.SapAdvertiseStart(server_name, *socket))
+    return StartFailed(kNoSapSocket, 0, kNoSocketText);
 
   for (BufferIndex i = count; i > 0; --i) PostListen(xp->ecbs[i]);
   SpxListenConnection(xp->connection_listen);
+  // A notice on this screen would stop the server until somebody cleared it.
+  ipx::NetBroadcastModeSet(ipx::kHoldAllNotices);
   return true;
 }
 
-void XP_Shutdown() { delete std::exchange(xp, nullptr); }
+void XP_Shutdown() {
+  if (!xp) return;
+  xp->sap.SapAdvertiseStop();
+  ipx::NetBroadcastModeSet(xp->saved_broadcast_mode);
+  delete std::exchange(xp, nullptr);
+}
 
 RequestPacket* XP_Receive() {
   const BufferIndex index = xp ? xp->queue.Take() : 0;
@@ -109,7 +118,7 @@ void XP_Report(RequestPacket& packet, uint16_t length) {
   ipx::Ecb& ecb = xp->ecbs.RequestOf(packet);
   ecb.done = SpxSendDone;
   ecb.size = std::min<size_t>(length, sizeof packet);
-  xp->spx.Send(ecb);
+  xp->spx.SpxPacketSend(ecb);
 }
 
 void XP_Relisten(RequestPacket& packet) { SpxSendDone(xp->ecbs.RequestOf(packet)); }
@@ -121,9 +130,9 @@ void XP_LogoutReport(RequestPacket& packet) {
 }
 
 void XP_Disconnect(uint16_t connection, uint64_t sender) {
-  if (xp) xp->spx.Terminate({connection, sender});
+  if (xp) xp->spx.SpxConnEnd({connection, sender});
 }
 
 uint16_t XP_Available() { return xp ? xp->spx.AvailableConnections() : 0; }
 
-void XP_Message(std::string_view user, std::string_view text) { ipx::SendNotice(user, text); }
+void XP_Message(std::string_view user, std::string_view text) { ipx::NetBroadcastSend(user, text); }

@@ -43,13 +43,13 @@ struct Transport {
 };
 Transport* xp = nullptr;  // from XP_Init to XP_Shutdown
 
-void VinesReceiveDone(vines::Request& record);
+void VinesUpcall(vines::Request& record);
 
 // Returns the error of a receive that was refused.
 vines::Error VinesActivateReceives() {
   vines::Error error = vines::kOk;
   xp->free_list.PostReceives([&](BufferIndex index) {
-    xp->records[index].done = VinesReceiveDone;
+    xp->records[index].done = VinesUpcall;
     error = xp->socket.Receive(xp->records[index]);
     return error == vines::kOk;
   });
@@ -82,7 +82,7 @@ void VinesQueueReceived(vines::Request& record) {
   VinesActivateReceives();
 }
 
-void VinesReceiveDone(vines::Request& record) {
+void VinesUpcall(vines::Request& record) {
   using vines::UserHeader;
   ++Commands;  // the unit that this receive took, whatever it brought
   if (record.status == vines::kOk && record.header.signature == UserHeader::kSignature) {

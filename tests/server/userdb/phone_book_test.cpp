@@ -1,6 +1,6 @@
+#include "server/userdb/phone_book.h"
 #include "base/format.h"
 #include "platform/pc/faults.h"
-#include "server/userdb/phone_book.h"
 #include "tests/server/userdb/userdb_test.h"
 
 namespace {
@@ -60,7 +60,8 @@ class PhoneBookTest : public UserDbTest {
 
 TEST_F(PhoneBookTest, AnEntryComesBackAsTheBrowseAsks) {
   const std::string voice = Block('\xE5', Text('\xC8', "1") + Text('\xCA', "777"));
-  const Answer added = Add(ann, Name("SMITH") + kFax + voice + Text('\xC7', "Acme") + Short('\xC3', 9));
+  const Answer added =
+      Add(ann, Name("SMITH") + kFax + voice + Text('\xC7', "Acme") + Short('\xC3', 9));
   ASSERT_EQ(added.ax, 0);
   EXPECT_EQ(Sql("PHONE", "SELECT * FROM PHONE WHERE Name = 'SMITH'"),
             "SMITH|1|4|1|1|Acme|NULL|NULL|555|1|NULL|777|25443|NULL|NULL|0|2003-06-02\n");
@@ -97,7 +98,9 @@ TEST_F(PhoneBookTest, GetsByPositionIdAndName) {
            {Name("DI"), "F9FA"},
            {Name("FAX1"), "F9FA"},
            {Short('\xC1', 1), "F9FC"},
-           {"\xC6\x09" "AB"s, "F9FC"},
+           {"\xC6\x09"
+            "AB"s,
+            "F9FC"},
            {Name(std::string(90, 'A')), "F9FC"},
        }) {
     EXPECT_EQ(NameIn(Get(ann, handle, selector)), name) << testing::PrintToString(selector);
@@ -142,6 +145,7 @@ TEST_F(PhoneBookTest, RefusesMalformedAndOversizedData) {
   const std::string before = Sql("PHONE", "SELECT * FROM PHONE");
   for (const std::string& data : {
            "\xE3\xFF\x7F" + Name("A") + kFax,
+           '\xE3' + Word(101) + Name("A") + kFax,
            Block('\xE3', Name("A") + kFax + "\xC7\x09X"),
            Block('\xE3', Name("A") + kFax + Block('\xE5', "\xCA")),
            Block('\xE3', Name("A") + kFax + Id(2) + "\xCE\x01\x01"),
@@ -191,7 +195,8 @@ TEST_F(PhoneBookTest, AddsUpdatesAndDeletesAsRightsAllow) {
   EXPECT_EQ(bob->Call(kDelete, {.dx = mine}).ax, 0xF9FB);
 
   pc::FileHook = [](pc::FileOp op, std::string_view path) {
-    return op == pc::FileOp::kWrite && path.ends_with(".DB") ? pc::Fault::kIoError : pc::Fault::kNone;
+    return op == pc::FileOp::kWrite && path.ends_with(".DB") ? pc::Fault::kIoError
+                                                             : pc::Fault::kNone;
   };
   EXPECT_EQ(Add(ann, Name("X") + kFax).ax, 0xF9FD);
   EXPECT_EQ(bob->Call(kDelete, {.dx = shared}).ax, 0xF9FD);
@@ -210,7 +215,8 @@ TEST_F(PhoneBookTest, ALargeGroupListsEachMemberOnce) {
   EXPECT_EQ(bob->Call(kRemoveMember, {.cx = team, .dx = 10}).ax, 0xF9F2);
   EXPECT_EQ(Add(bob, Name("RENAMED") + kGroup + Id(team)).ax, 0);
   EXPECT_EQ(Sql("PHONE", "SELECT BFTflag FROM PHONE WHERE Type = 2"), "300\n");
-  EXPECT_EQ(Sql("GROUP", "SELECT * FROM \"GROUP\" WHERE Seq = 1"), "4|1|9|NULL|11|12|13|14|15|16\n");
+  EXPECT_EQ(Sql("GROUP", "SELECT * FROM \"GROUP\" WHERE Seq = 1"),
+            "4|1|9|NULL|11|12|13|14|15|16\n");
 
   const Answer first = ann->Call(kList, {.bx = 0, .cx = team});
   const Answer second = ann->Call(kList, {.bx = 1, .cx = team});

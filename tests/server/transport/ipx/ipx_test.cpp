@@ -1,5 +1,6 @@
 #include <random>
 
+#include "platform/ipx/notices.h"
 #include "platform/pc/host.h"
 #include "server/core/config/server_config.h"
 #include "server/core/startup/options.h"
@@ -189,6 +190,45 @@ TEST_F(Ipx, RepliesAreRepeatedAndKeepWithinThePeersAllocation) {
   EXPECT_EQ(wire_.Receive(1s), FromServer("c000", "0001 0002 0021"));
   Send(Spx("8000", "0002 0001 0001"));
   EXPECT_EQ(wire_.Receive(), FromServer("4000", "0001 0002 0021", "B"));
+}
+
+TEST_F(Ipx, AnAllocationNumberThatNeverMovesCostsOnePauseAtMost) {
+  for (const auto& [allocation, pauses] : {std::pair{0xFFFF, 0}, {0x9000, 0}, {0, 1}, {7, 1}}) {
+    Start();
+    Call();
+    int paused = 0;
+    for (int i = 0; i < 50; ++i) {
+      Send(Spx("4000", "0000 0000 0000", "x").replace(36, 6, Word(i) + Word(i) + Word(allocation)));
+      XP_Report(*Next(), 1);
+      std::string reply = wire_.Receive();
+      paused += !reply.ends_with('x');
+      for (int second = 0; second < 5 && !reply.ends_with('x'); ++second) reply = wire_.Receive(1s);
+      ASSERT_TRUE(reply.ends_with('x')) << allocation << ", reply " << i;
+    }
+    EXPECT_EQ(paused, pauses) << allocation;
+    XP_Shutdown();
+    wire_.Receive();  // the end of the connection
+  }
+}
+
+TEST_F(Ipx, TheEndComesEvenIfTheLogoutReplyIsNeverAcknowledged) {
+  Start();
+  Call();
+  Send(Spx("4000", "0000 0000 0000", "x"));
+  XP_LogoutReport(*Next());
+  const std::string reply = wire_.Receive();
+  std::string next = reply;
+  for (int i = 0; i < 5 && next == reply; ++i) next = wire_.Receive(2s);
+  EXPECT_EQ(next, FromServer("40fe", "0001 0001 0020"));
+}
+
+TEST_F(Ipx, BroadcastsAreHeldWhileItRunsAndTheModeIsPutBack) {
+  EXPECT_EQ(ipx::NetBroadcastModeSet(1), 0);
+  EXPECT_EQ(ipx::NetBroadcastModeSet(4), 0x7D);
+  Start();
+  EXPECT_EQ(ipx::NetBroadcastModeGet(), 3);
+  XP_Shutdown();
+  EXPECT_EQ(ipx::NetBroadcastModeGet(), 1);
 }
 
 TEST_F(Ipx, APeerThatDoesNotAcknowledgeIsHeldBackAndAtLastGivenUp) {
