@@ -22,8 +22,6 @@ inline constexpr pc::Duration kRetryPause = std::chrono::seconds(1);
 // The most of a file that one step copies.
 inline constexpr size_t kChunkBytes = 256 * 1024;
 
-inline std::string QueuePath() { return FindFile(kQueueFileKind, "gfax.$qu").path; }
-
 // The figures of a call that has been connected since then. This line is always a good one.
 inline void NoteConnection(QueueRecord& record, pc::Instant since) {
   constexpr uint16_t kFaxSpeed = 14400;

@@ -21,6 +21,8 @@ constexpr Search kSearches[] = {
 // A kind may have this added once or twice.
 constexpr int kKindSeries = 100;
 
+std::string queue_name = "gfax.$qu";
+
 std::string DirectoryOf(const char* variable) {
   return std::string(TrimRight(pc::GetEnv(variable).value_or("")));
 }
@@ -49,6 +51,9 @@ Location FindFile(int kind, std::string_view name) {
   if (directory.empty()) return {kVariableNotSet};
   return Examine(dos::JoinPath(directory, name));
 }
+
+std::string QueuePath() { return FindFile(kQueueFileKind, queue_name).path; }
+void SetQueueName(std::string_view name) { queue_name = name; }
 
 std::string DriverDir() { return DirectoryOf("GFAX"); }
 

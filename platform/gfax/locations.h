@@ -25,6 +25,10 @@ struct Location {
 // A name with a drive or a directory of its own is taken as it is.
 Location FindFile(int kind, std::string_view name);
 
+// The queue file that the driver keeps. Another than its usual one must be named before it loads.
+std::string QueuePath();
+void SetQueueName(std::string_view name);
+
 // The directory that GFAX names, without white space at its end; empty when it is not set.
 std::string DriverDir();
 

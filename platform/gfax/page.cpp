@@ -57,8 +57,7 @@ class PcxDocument : public Document {
     ByteReader input(ByteReader::FromMemory(contents));
     PcxHeader header;
     if (!input.Read(BytesOf(header))) return std::nullopt;
-    const int width = header.x_max - header.x_min + 1;
-    const int height = header.y_max - header.y_min + 1;
+    const int width = header.width(), height = header.height();
     if (header.bits_per_pixel != 1 || header.planes > 1 || header.bytes_per_line == 0 ||
         width <= 0 || height <= 0) {
       return std::nullopt;
@@ -92,24 +91,22 @@ Page AtResolution(Page page, bool fine) {
 }
 
 std::vector<uint8_t> PageFile(const Page& page) {
-  std::vector<uint8_t> file(sizeof(TiffPageHeader));
+  std::vector<uint8_t> file(kTiffHeadersSize);
   T4Encoder encoder;
   FaxRow row;
   for (int y = 0; y < page.bitmap.height(); ++y) {
     CopyInverted(page.bitmap.Row(y), row);
     encoder.EncodeRow(row, file);
   }
-  Store(file, 0,
-        FaxTiffHeader(page.bitmap.height(), file.size() - sizeof(TiffPageHeader), page.fine, 1));
+  const uint32_t rows = page.bitmap.height(), data_bytes = file.size() - kTiffHeadersSize;
+  Store(file, 0, kFaxFileHeader);
+  Store(file, sizeof kFaxFileHeader, FaxTiffDirectory({rows, data_bytes, page.fine}));
   return file;
 }
 
 std::unique_ptr<Document> OpenImage(std::string_view contents) {
   const ConstBytes bytes = AsBytes(contents);
-  if ((Load<le16>(bytes) == kTiffLittleEndian && Load<le16>(bytes, 2) == kTiffMagic) ||
-      (Load<le16>(bytes) == kTiffBigEndian && Load<be16>(bytes, 2) == kTiffMagic)) {
-    return std::make_unique<TiffDocument>(contents);
-  }
+  if (BeginsLikeTiff(bytes)) return std::make_unique<TiffDocument>(contents);
   const auto pcx = Load<PcxHeader>(bytes);
   if (pcx.manufacturer == kPcxManufacturer && pcx.encoding == kPcxRunLengthEncoding) {
     return std::make_unique<PcxDocument>(contents);

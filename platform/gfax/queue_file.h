@@ -28,6 +28,7 @@ enum QueueResult : uint16_t {
   kRecordMoved = 1012,
   kNothingRead = 1014,
   kQueueNotWritten = 1015,
+  kBadDirection = 1016,
   kNoHandles = 1017,
   kBadList = 1031,
   kNoMatch = 1054,

@@ -69,6 +69,12 @@ void UnpackWithRoom(ConstBytes& packed, Bytes& out) {
 
 }  // namespace
 
+bool BeginsLikePcx(ConstBytes start) {
+  const auto header = Load<PcxHeader>(start);
+  return header.manufacturer == kPcxManufacturer && header.encoding == kPcxRunLengthEncoding &&
+         header.bits_per_pixel == 1;
+}
+
 PcxHeader FaxPcxHeader(uint16_t rows) {
   PcxHeader header{};
   header.manufacturer = kPcxManufacturer;

@@ -38,8 +38,14 @@ struct PcxHeader {
   uint8_t planes;
   le16 bytes_per_line;
   uint8_t filler[60];
+
+  int width() const { return x_max - x_min + 1; }
+  int height() const { return y_max - y_min + 1; }
 };
 static_assert(sizeof(PcxHeader) == 128 && offsetof(PcxHeader, bytes_per_line) == 66);
+
+// By a file's first four bytes: a run-length coded image of one bit a pixel.
+bool BeginsLikePcx(ConstBytes start);
 
 // The header of a page of `rows` fax rows.
 PcxHeader FaxPcxHeader(uint16_t rows);

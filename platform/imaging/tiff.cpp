@@ -48,39 +48,43 @@ void InvertPixels(FaxRow& row, uint32_t width) {
 
 }  // namespace
 
-TiffPageHeader FaxTiffHeader(uint32_t rows, uint32_t data_bytes, bool fine, uint16_t pages) {
-  TiffPageHeader header{};
-  header.byte_order = kTiffLittleEndian;
-  header.magic = kTiffMagic;
-  header.first_directory = offsetof(TiffPageHeader, entry_count);
-  header.entry_count = header.entries.size();
-  header.entries = {{
+TiffPageDirectory FaxTiffDirectory(const FaxPageFacts& page, uint32_t position) {
+  const auto at = [position](uint32_t offset) { return position + offset; };
+  TiffPageDirectory directory{};
+  directory.entry_count = directory.entries.size();
+  directory.entries = {{
       {kTagImageWidth, kTiffLong, 1, kFaxWidth},
-      {kTagImageLength, kTiffLong, 1, rows},
+      {kTagImageLength, kTiffLong, 1, page.rows},
       {kTagBitsPerSample, kTiffShort, 1, 1},
       {kTagCompression, kTiffShort, 1, kCompressionT4},
       {kTagPhotometric, kTiffShort, 1, kWhiteIsZero},
       {kTagFillOrder, kTiffShort, 1, static_cast<uint32_t>(FillOrder::kLowBitFirst)},
-      {kTagStripOffsets, kTiffLong, 1, sizeof(TiffPageHeader)},
+      {kTagStripOffsets, kTiffLong, 1, at(sizeof directory)},
       {kTagSamplesPerPixel, kTiffShort, 1, 1},
-      {kTagRowsPerStrip, kTiffLong, 1, rows},
-      {kTagStripByteCounts, kTiffLong, 1, data_bytes},
-      {kTagXResolution, kTiffRational, 1, offsetof(TiffPageHeader, x_resolution)},
-      {kTagYResolution, kTiffRational, 1, offsetof(TiffPageHeader, y_resolution)},
+      {kTagRowsPerStrip, kTiffLong, 1, page.rows},
+      {kTagStripByteCounts, kTiffLong, 1, page.data_bytes},
+      {kTagXResolution, kTiffRational, 1, at(offsetof(TiffPageDirectory, x_resolution))},
+      {kTagYResolution, kTiffRational, 1, at(offsetof(TiffPageDirectory, y_resolution))},
       {kTagT4Options, kTiffLong, 1, kEolsEndOnBytes},
       {kTagResolutionUnit, kTiffShort, 1, kCentimetre},
-      {kTagPageNumber, kTiffShort, 2, uint32_t{pages} << 16},  // each file says page 0
+      {kTagPageNumber, kTiffShort, 2, uint32_t{page.pages} << 16 | page.number},
   }};
-  header.x_resolution = kAcross;
-  header.y_resolution = fine ? kFineDown : kNormalDown;
-  return header;
+  directory.x_resolution = kAcross;
+  directory.y_resolution = page.fine ? kFineDown : kNormalDown;
+  return directory;
+}
+
+bool BeginsLikeTiff(ConstBytes start) {
+  const uint16_t order = Load<le16>(start);
+  return (order == kTiffLittleEndian && Load<le16>(start, 2) == kTiffMagic) ||
+         (order == kTiffBigEndian && Load<be16>(start, 2) == kTiffMagic);
 }
 
 TiffReader::Result TiffReader::NextPage() {
   Result result;
   if (pages_read_ == 0 && !ReadFileHeader()) {
     result = Result::kInvalid;
-  } else if (next_directory_ == 0 || pages_left_ == 1) {
+  } else if (next_directory_ == 0) {
     result = Result::kNoMorePages;
   } else {
     result = ReadDirectory();
@@ -127,12 +131,11 @@ std::optional<uint32_t> TiffReader::Value(const TiffEntry& entry, uint32_t index
 }
 
 bool TiffReader::ReadFileHeader() {
-  TiffPageHeader header;
-  if (!input_.ReadAt(0, BytesOf(header).first(offsetof(TiffPageHeader, entry_count)))) return false;
+  TiffFileHeader header;
+  if (!input_.ReadAt(0, BytesOf(header))) return false;
   big_endian_ = header.byte_order == kTiffBigEndian;
   next_directory_ = Host(header.first_directory);
-  return (big_endian_ || header.byte_order == kTiffLittleEndian) &&
-         Host(header.magic) == kTiffMagic;
+  return BeginsLikeTiff(BytesOf(header));
 }
 
 TiffReader::Result TiffReader::ReadDirectory() {

@@ -46,19 +46,37 @@ struct TiffRational {
   le32 numerator, denominator;
 };
 
-// A page file is this header and then the rows from a T4Encoder.
-struct TiffPageHeader {
+struct TiffFileHeader {
   le16 byte_order, magic;
   le32 first_directory;
+};
+inline constexpr TiffFileHeader kFaxFileHeader = {kTiffLittleEndian, kTiffMagic,
+                                                  sizeof(TiffFileHeader)};
+
+// A page is this directory and then the rows from a T4Encoder.
+struct TiffPageDirectory {
   le16 entry_count;
   std::array<TiffEntry, 15> entries;
   le32 next_directory;
   TiffRational x_resolution, y_resolution;
 };
-static_assert(sizeof(TiffPageHeader) == 210);
+// Where the rows of a file's first page begin.
+inline constexpr size_t kTiffHeadersSize = sizeof(TiffFileHeader) + sizeof(TiffPageDirectory);
+static_assert(kTiffHeadersSize == 210);
 
-// `pages` is how many the whole document has.
-TiffPageHeader FaxTiffHeader(uint32_t rows, uint32_t data_bytes, bool fine, uint16_t pages);
+struct FaxPageFacts {
+  uint32_t rows;
+  uint32_t data_bytes;
+  bool fine;
+  uint16_t number = 0;  // within its file
+  uint16_t pages = 1;   // of the whole document
+};
+// For a directory that will lie at `position`.
+TiffPageDirectory FaxTiffDirectory(const FaxPageFacts& page,
+                                   uint32_t position = sizeof(TiffFileHeader));
+
+// By a file's first four bytes.
+bool BeginsLikeTiff(ConstBytes start);
 
 // Reads the pages of a file of either byte order and fill order, in any number of strips.
 class TiffReader {
@@ -72,10 +90,10 @@ class TiffReader {
 
   explicit TiffReader(ByteReader::Source source) : input_(std::move(source)) {}
 
-  // Goes to the first page, or the next. A damaged file may have pages without end.
+  // Goes to the first page, or the next that is linked. A damaged file may have pages without end.
   Result NextPage();
   const Page& page() const { return page_; }
-  // With the current one; 2 while all that is known is that more follow.
+  // With the current one, as the page announces it; 2 while all that is known is that more follow.
   int pages_left() const { return pages_left_; }
 
   // The page's next row, cut or padded to kFaxWidth. False when the file has no data for it; it is

@@ -80,14 +80,11 @@ std::vector<EventId> ChainOf(EventId e) {
 }
 
 FileType TypeOfChunk(ConstBytes chunk) {
-  const uint16_t order = Load<le16>(chunk);
-  if ((order == kTiffLittleEndian && Load<le16>(chunk, 2) == kTiffMagic) ||
-      (order == kTiffBigEndian && Load<be16>(chunk, 2) == kTiffMagic)) {
-    return FileType::kTiff;
-  }
+  if (BeginsLikeTiff(chunk)) return FileType::kTiff;
   if (Load<le32>(chunk) == kDcxSignature) return FileType::kDcx;
-  if (LowByte(order) == kPcxManufacturer) return FileType::kPcx;
-  return LowByte(order) == kEscape || HighByte(order) == kEscape ? FileType::kPcl : FileType::kText;
+  const auto [first, second] = Load<std::array<uint8_t, 2>>(chunk);
+  if (first == kPcxManufacturer) return FileType::kPcx;
+  return first == kEscape || second == kEscape ? FileType::kPcl : FileType::kText;
 }
 
 int CountDcxPagesInBuffer(ConstBytes chunk) {

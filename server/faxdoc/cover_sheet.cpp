@@ -17,12 +17,10 @@
 #include "server/core/files/file_layer.h"
 #include "server/core/files/names.h"
 #include "server/core/log.h"
-#include "server/core/requests/attachments.h"
 #include "server/core/startup/options.h"
+#include "server/faxdoc/cover_images.h"
 #include "server/faxdoc/cover_variables.h"
-#include "server/faxdoc/images/dcx_to_tiff.h"
 #include "server/faxdoc/print/printer_port.h"
-#include "server/userdb/users.h"
 
 namespace {
 
@@ -41,46 +39,6 @@ constexpr std::string_view kMessageVariable = "$Y";
 
 // The control characters that a message may use.
 constexpr std::string_view kLayoutCharacters = "\t\n\f\r";
-
-// ---- Images
-
-// The name is a user's. Marks in it, even in directories that ".." leaves again, would have the
-// driver draw any file that they enclose.
-std::optional<std::string> LibraryImagePath(EventId e, std::string_view name) {
-  if (name.find(kIncludeMark[0]) != name.npos) return std::nullopt;
-  return FindLibraryFile(name, UserRights(EvOwner[e]));
-}
-
-// Nothing when the event has no image, whatever name its header gives.
-std::optional<std::string> CoverImagePath(EventId e, std::string_view name) {
-  if (NamesLibraryFile(name)) return LibraryImagePath(e, name);
-  if (!dos::Exists(ImageName(e))) return std::nullopt;
-  return ImageName(e);
-}
-
-bool ConvertImage(const std::string& to, const std::string& from) {
-  if (!Opened(DcxToTiffBeginImage(from, to, kFineResolution))) return false;
-  uint16_t result, rows_left;
-  do {
-    result = DcxToTiffRun(rows_left);
-  } while (result & kStepMore);
-  if (result & kStepFailed) dos::Delete(to);
-  return !(result & kStepFailed);
-}
-
-// Returns the path to give to the driver: that of a TIFF copy of the event's own, when one can be
-// made.
-std::string CoverImageInclude(EventId e, const std::string& path) {
-  const FileType kind = SniffFileType(path);
-  if (kind != FileType::kTiff && kind != FileType::kPcx) return path;
-  for (int n = 0; n < kTempImages; ++n) {
-    const std::string copy = TempImageName(e, n, "TIF");
-    if (dos::Exists(copy)) continue;
-    return (kind == FileType::kTiff ? CopyFile(copy, path) : ConvertImage(copy, path)) ? copy
-                                                                                       : path;
-  }
-  return path;
-}
 
 // The name in the include with which `text` begins.
 std::optional<std::string_view> IncludedName(std::string_view text) {

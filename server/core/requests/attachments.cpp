@@ -36,13 +36,9 @@ FileType SniffFileType(std::string_view path) {
   if (!file || !dos::ReadExactly(file.handle(), start)) return FileType::kText;
 
   const std::string_view text = AsText(start);
-  const auto pcx = Load<PcxHeader>(start);
   if (Load<le32>(start) == kDcxSignature) return FileType::kDcx;
   if (text.starts_with("II*") || text.starts_with("MM\0*"sv)) return FileType::kTiff;
-  if (pcx.manufacturer == kPcxManufacturer && pcx.encoding == kPcxRunLengthEncoding &&
-      pcx.bits_per_pixel == 1) {
-    return FileType::kPcx;
-  }
+  if (BeginsLikePcx(start)) return FileType::kPcx;
   return text == kPclJobStart ? FileType::kPcl : FileType::kText;
 }
 

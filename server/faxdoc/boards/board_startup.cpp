@@ -65,12 +65,17 @@ void AllocBoardCache() {
   status_cache = {static_cast<BoardStatusBlock*>(memory), static_cast<size_t>(BoardCount)};
 }
 
+gfax::Location FindQueueFile() { return GFaxFindFile(gfax::kQueueFileKind, Config.gfq); }
+
 void FindDriver() {
+  // Both must keep the same file. The driver makes only its usual one, so that a mistyped name does
+  // not hide the calls that wait there.
+  if (FindQueueFile().result == gfax::kFound) gfax::SetQueueName(Config.gfq);
   if (!GFaxInstalled()) {
     Print("ERROR: Incorrect GammaFax multiplex number 0x%02x\n", Config.gfk);
     FatalUnlessOverridden(kNoDriver);
   }
-  const gfax::Location queue = gfax::FindFile(gfax::kQueueFileKind, Config.gfq);
+  const gfax::Location queue = FindQueueFile();
   GFaxQueuePath = queue.path;
   if (queue.result != gfax::kFound) {
     Print("ERROR: Could not locate GammaFax queue file\n");
@@ -116,7 +121,7 @@ void InitNsf(int board) {
 }
 
 void TestBoard(int board) {
-  Print("%02u ", board);
+  Print("%02u", board);
   if (!GFaxReadStatusMem(board)) {
     Print("GFax/ReadStatusMem: ch=%d stat=%d\n", board, gfax::kChannelDead);
     FatalUnlessOverridden(kNoStatusMemory, kDriverDetail + gfax::kChannelDead);

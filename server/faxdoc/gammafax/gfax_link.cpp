@@ -58,9 +58,10 @@ std::optional<GFaxStatusMem> GFaxReadStatusMem(int channel) {
   return gfax::StatusMemory()[channel];
 }
 
+void GFaxWait(pc::Instant deadline) { gfax::Run(std::max<pc::Duration>(deadline - pc::Now(), {})); }
 
-void GFaxYield() { gfax::Run(); }
 void GFaxDelay(int milliseconds) { gfax::Run(std::chrono::milliseconds(milliseconds)); }
+void GFaxYield() { gfax::Run(); }
 
 uint16_t GFaxPipeRequest(GFaxRequest& request) {
   if (!GFaxInstalled()) return kGFaxNotInstalled;

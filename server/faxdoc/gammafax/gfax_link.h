@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "platform/gfax/records.h"
+#include "platform/pc/clock.h"
 
 using GFaxRequest = gfax::Request;
 using GFaxStatusMem = gfax::StatusMem;
@@ -20,9 +21,10 @@ bool GFaxInstalled();
 int GFaxBoardCount();  // -1 when the driver does not say
 std::optional<GFaxStatusMem> GFaxReadStatusMem(int channel);
 
-// Let the driver run: for a moment, or for this long.
-void GFaxYield();
+// Let the driver run: until then, for this long, or for a moment.
+void GFaxWait(pc::Instant deadline);
 void GFaxDelay(int milliseconds);
+void GFaxYield();
 
 // Sends the request and puts the reply in its place. Returns 0, or why there is no reply.
 uint16_t GFaxPipeRequest(GFaxRequest& request);

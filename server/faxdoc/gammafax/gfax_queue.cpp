@@ -48,14 +48,17 @@ gfax::QueueResult GFaxQueueRead(std::string_view path, GFaxQueueRecord& record, 
   return FirstMatch(RecordsFrom(queue, list, from), filter, record);
 }
 
-gfax::QueueResult GFaxQueueReadNext(std::string_view path, GFaxQueueRecord& record, ListEnd from,
+gfax::QueueResult GFaxQueueReadNext(std::string_view path, GFaxQueueRecord& record, Walk direction,
                                     std::string_view filter) {
+  if (direction < Walk::kAgain || direction > Walk::kTowardsHead) return gfax::kBadDirection;
   const gfax::QueueFile queue(path);
   if (queue.result()) return queue.result();
   if (!queue.Holds(record)) return gfax::kRecordMoved;
+  const ListEnd from = direction == Walk::kTowardsHead ? ListEnd::kTail : ListEnd::kHead;
   const std::vector<GFaxQueueRecord> records = RecordsFrom(queue, record.list, from);
   const auto given = std::ranges::find_if(
       records, [&](const GFaxQueueRecord& other) { return other.position == record.position; });
+  if (direction == Walk::kAgain) return FirstMatch({given, 1}, filter, record);
   return FirstMatch({given + 1, records.end()}, filter, record);
 }
 
@@ -86,6 +89,16 @@ gfax::QueueResult GFaxQueueSubmit(std::string_view path, int channel,
     if (result != gfax::kQueueBusy || tries == kSubmitTries) return result;
     GFaxDelay(kSubmitPauseMs);
   }
+}
+
+gfax::QueueResult GFaxSubmitOrQueue(std::string_view path, int channel,
+                                    const GFaxQueueRecord& record) {
+  GFaxRequest request = GFaxMakeRequest(channel, gfax::kSubmitRecord, 0, 1, BytesOf(record));
+  return GFaxPipeRequest(request) == 0 ? gfax::kQueueOk : GFaxQueueSubmit(path, channel, record);
+}
+
+gfax::QueueResult GFaxQueueRewrite(std::string_view path, const GFaxQueueRecord& record) {
+  return gfax::QueueFile(path).Rewrite(record);
 }
 
 gfax::QueueResult GFaxQueueRemove(std::string_view path, const GFaxQueueRecord& record) {

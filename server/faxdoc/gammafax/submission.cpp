@@ -153,7 +153,7 @@ std::optional<GFaxQueueRecord> MakeSubmission(EventId e, int board) {
     Log("!SUBMIT: ERROR opening file");
     return std::nullopt;
   }
-  GFaxQueueRecord record = gfax::NewRecord();
+  GFaxQueueRecord record = GFaxInitRecord();
   record.type = kRecordTypes[static_cast<size_t>(header->event_type)];
   SetCallDetails(record, e, *header, board);
 
@@ -166,7 +166,7 @@ std::optional<GFaxQueueRecord> MakeSubmission(EventId e, int board) {
 }
 
 GFaxQueueRecord MakeNsfSetUp() {
-  GFaxQueueRecord record = gfax::NewRecord();
+  GFaxQueueRecord record = GFaxInitRecord();
   record.type = gfax::kSetUpRecord;
   record.options = gfax::kWithNsf;
   std::ranges::copy(kSetUpNsf, record.nsf_codes);

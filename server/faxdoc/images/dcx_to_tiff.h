@@ -17,6 +17,9 @@ inline constexpr uint8_t kFineResolution = 0x02;
 using PageNamer = std::function<std::string(int page)>;
 
 OpenResult DcxToTiffBegin(std::string_view dcx_path, PageNamer namer, uint8_t mode);
+// The same, but all pages go into one TIFF file.
+OpenResult DcxToTiffBeginOneFile(std::string_view dcx_path, std::string_view tiff_path,
+                                 uint8_t mode);
 // The files are closed when a result lacks kStepMore. A page that cannot be converted whole ends
 // the conversion.
 uint16_t DcxToTiffStep(uint16_t& rows_left, uint16_t& pages_left);

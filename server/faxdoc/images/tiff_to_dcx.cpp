@@ -18,17 +18,21 @@ constexpr uint32_t kMaxPcxRows = 0x10000;
 constexpr int32_t SlotPosition(int page) { return (1 + page) * sizeof(le32); }
 constexpr int32_t TableEnd(int capacity) { return SlotPosition(capacity + 1); }
 
+enum class Output { kNewDcx, kExistingDcx, kPlainPcx };
+
 class Conversion {
  public:
-  // Without `expected_pages` the DCX file is one to add to.
-  Conversion(FilePair files, std::optional<int> expected_pages)
+  Conversion(FilePair files, Output output, int expected_pages)
       : files_(std::move(files)),
         tiff_(FileSource(files_.input.handle())),
+        output_(output),
         expected_pages_(expected_pages) {}
 
   uint16_t Step() {
     if (!std::exchange(begun_, true)) {
-      if (const uint16_t failure = expected_pages_ ? EmptyDcxFile() : ReadTable()) return failure;
+      if (const uint16_t failure = output_ == Output::kExistingDcx ? ReadTable() : EmptyOutput()) {
+        return failure;
+      }
     }
     return rows_left_ == 0 ? StartPage() : ConvertRows();
   }
@@ -36,19 +40,21 @@ class Conversion {
   uint16_t pages_left() const { return tiff_.pages_left(); }
 
  private:
-  dos::Handle dcx() const { return files_.output.handle(); }
+  dos::Handle file() const { return files_.output.handle(); }
+  bool has_table() const { return output_ != Output::kPlainPcx; }
   uint16_t PageFlags() const { return tiff_.page().width > kFaxWidth ? kStepClipped : 0; }
 
-  uint16_t EmptyDcxFile() {
+  uint16_t EmptyOutput() {
     const le32 signature = kDcxSignature;
-    const bool done = dos::WriteAt(dcx(), 0, BytesOf(signature)) && CutFile(dcx(), SlotPosition(0));
+    const bool done =
+        CutFile(file(), 0) && (!has_table() || dos::WriteAt(file(), 0, BytesOf(signature)));
     return done ? 0 : kStepWriteError;
   }
 
   uint16_t ReadTable() {
-    ByteReader reader(FileSource(dcx()));
+    ByteReader reader(FileSource(file()));
     const std::vector<uint32_t> offsets = ReadDcxTable(reader);
-    end_ = dos::Length(dcx());
+    end_ = dos::Length(file());
     if (reader.failed() || end_ < 0) return kStepWriteError;
     if (offsets.empty()) return kStepNoRoom;
 
@@ -59,7 +65,7 @@ class Conversion {
   }
 
   void MakeTable() {
-    const int expected = *expected_pages_ > 0 ? *expected_pages_ : tiff_.pages_left();
+    const int expected = expected_pages_ > 0 ? expected_pages_ : tiff_.pages_left();
     capacity_ = std::min(expected + kSparePages, kDcxMaxPages);
     end_ = SlotPosition(0);
     block_.assign(TableEnd(capacity_) - end_, 0);
@@ -79,8 +85,10 @@ class Conversion {
     }
     const uint32_t pcx_rows = tiff_.page().rows * (tiff_.page().fine ? 1 : 2);
     if (pcx_rows > kMaxPcxRows) return kStepInvalid;
-    if (pages_ == 0) MakeTable();
-    if (pages_ >= capacity_) return kStepNoRoom;
+    if (has_table()) {
+      if (pages_ == 0) MakeTable();
+      if (pages_ >= capacity_) return kStepNoRoom;
+    }
 
     rows_left_ = tiff_.page().rows;
     page_start_ = end_ + block_.size();
@@ -104,24 +112,27 @@ class Conversion {
 
   bool WriteBlock() {
     if (std::cmp_greater(block_.size(), INT32_MAX - end_)) return false;
-    const bool whole = dos::WriteAt(dcx(), end_, block_);
+    const bool whole = dos::WriteAt(file(), end_, block_);
     end_ += block_.size();
     block_.clear();
     return whole;
   }
 
   uint16_t EndPage() {
-    const std::array<le32, 2> entry_and_end = {page_start_, 0};
-    if (!WriteBlock() || !dos::WriteAt(dcx(), SlotPosition(pages_++), BytesOf(entry_and_end))) {
-      return kStepWriteError;
+    if (!WriteBlock()) return kStepWriteError;
+    if (has_table()) {
+      const std::array<le32, 2> entry_and_end = {page_start_, 0};
+      if (!dos::WriteAt(file(), SlotPosition(pages_++), BytesOf(entry_and_end)))
+        return kStepWriteError;
+      if (tiff_.pages_left() > 1) return kStepMore | PageFlags();
     }
-    if (tiff_.pages_left() > 1) return kStepMore | PageFlags();
     return files_.output.Close() ? PageFlags() : kStepWriteError;
   }
 
   FilePair files_;
   TiffReader tiff_;
-  std::optional<int> expected_pages_;
+  Output output_;
+  int expected_pages_;
   bool begun_ = false;
 
   int pages_ = 0, capacity_ = 0;  // of the DCX file's table
@@ -133,12 +144,12 @@ class Conversion {
 
 std::optional<Conversion> conversion;
 
-OpenResult Begin(std::string_view tiff_path, std::string_view dcx_path,
-                 std::optional<int> expected_pages) {
+OpenResult Begin(std::string_view tiff_path, std::string_view output_path, Output output,
+                 int expected_pages = 0) {
   conversion.reset();
   FilePair files;
-  const OpenResult result = OpenPair(tiff_path, dcx_path, files);
-  if (Opened(result)) conversion.emplace(std::move(files), expected_pages);
+  const OpenResult result = OpenPair(tiff_path, output_path, files);
+  if (Opened(result)) conversion.emplace(std::move(files), output, expected_pages);
   return result;
 }
 
@@ -146,11 +157,11 @@ OpenResult Begin(std::string_view tiff_path, std::string_view dcx_path,
 
 OpenResult TiffToDcxBegin(std::string_view tiff_path, std::string_view dcx_path,
                           int expected_pages) {
-  return Begin(tiff_path, dcx_path, expected_pages);
+  return Begin(tiff_path, dcx_path, Output::kNewDcx, expected_pages);
 }
 
 OpenResult TiffToDcxAddPage(std::string_view tiff_path, std::string_view dcx_path) {
-  return Begin(tiff_path, dcx_path, std::nullopt);
+  return Begin(tiff_path, dcx_path, Output::kExistingDcx);
 }
 
 uint16_t TiffToDcxStep(uint16_t& rows_left, uint16_t& pages_left) {
@@ -163,3 +174,12 @@ uint16_t TiffToDcxStep(uint16_t& rows_left, uint16_t& pages_left) {
 }
 
 void TiffToDcxClose() { conversion.reset(); }
+
+OpenResult TiffToDcxBeginImage(std::string_view tiff_path, std::string_view pcx_path) {
+  return Begin(tiff_path, pcx_path, Output::kPlainPcx);
+}
+
+uint16_t TiffToDcxRun(uint16_t& rows_left) {
+  uint16_t pages_left;
+  return TiffToDcxStep(rows_left, pages_left);
+}

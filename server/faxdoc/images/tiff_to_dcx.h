@@ -17,3 +17,7 @@ OpenResult TiffToDcxAddPage(std::string_view tiff_path, std::string_view dcx_pat
 // pages that are whole.
 uint16_t TiffToDcxStep(uint16_t& rows_left, uint16_t& pages_left);
 void TiffToDcxClose();
+
+// Makes a plain PCX file of the first page. It takes the place of a conversion that is open.
+OpenResult TiffToDcxBeginImage(std::string_view tiff_path, std::string_view pcx_path);
+uint16_t TiffToDcxRun(uint16_t& rows_left);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <utility>
 
 #include "server/core/config/server_config.h"
 
@@ -12,45 +11,35 @@ namespace {
 constexpr int kFullResolution = 300;  // and the unit of the configuration's lengths
 constexpr int kDraftResolution = 100;
 
-constexpr std::array<PrintDriver::Model, kMaxPrinterType> kModels = {{
-    {kFullResolution, false, 350},  // LaserJet II
-    {kDraftResolution, false, 350},
-    {kFullResolution, true, 300},  // LaserJet IIP
-    {kDraftResolution, true, 300},
-    {kFullResolution, true, 600},  // LaserJet III
-    {kDraftResolution, true, 600},
+struct PrinterType {
+  const PrinterModel* model;
+  int resolution;
+};
+constexpr std::array<PrinterType, kMaxPrinterType> kPrinterTypes = {{
+    {&kLaserJet2, kFullResolution},
+    {&kLaserJet2, kDraftResolution},
+    {&kLaserJet2p, kFullResolution},
+    {&kLaserJet2p, kDraftResolution},
+    {&kLaserJet3, kFullResolution},
+    {&kLaserJet3, kDraftResolution},
 }};
 
 constexpr int kPrintableBytes = 300;  // eight inches at full resolution
-
-constexpr size_t kModeDigitIndex = 3;  // in key ps4
-constexpr char kUnpackedMode = '0';
-constexpr char kPackedMode = '2';
-
-// The strings are the operator's, so they are never used as formats.
-std::string PrintFormat(std::string text, int value) {
-  const size_t at = text.find("%d");
-  return at == text.npos ? text : text.replace(at, 2, std::to_string(value));
-}
-
-std::string ModeCommand(char mode) {
-  std::string command = Config.ps4;
-  if (command.size() > kModeDigitIndex) command[kModeDigitIndex] = mode;
-  return command;
-}
 
 }  // namespace
 
 std::optional<PrintDriver> SelectPrintDriver(int type) {
   if (type < 1 || type > kMaxPrinterType) return std::nullopt;
-  return PrintDriver(kModels[type - 1]);
+  const auto [model, resolution] = kPrinterTypes[type - 1];
+  return PrintDriver(*model, resolution);
 }
 
-PrintDriver::PrintDriver(Model model)
+PrintDriver::PrintDriver(const PrinterModel& model, int resolution)
     : model_(model),
-      page_width_bytes_(std::max(Config.prw * model.resolution / kFullResolution / 8, 0)),
-      page_height_(Config.prh * model.resolution / kFullResolution),
-      squeeze_margin_(Config.prc * model.resolution / kFullResolution) {}
+      resolution_(resolution),
+      page_width_bytes_(std::max(Config.prw * resolution / kFullResolution / 8, 0)),
+      page_height_(Config.prh * resolution / kFullResolution),
+      squeeze_margin_(Config.prc * resolution / kFullResolution) {}
 
 std::string PrintDriver::JobStart() {
   mode_ = 0;
@@ -60,7 +49,7 @@ std::string PrintDriver::JobStart() {
 std::string PrintDriver::JobEnd() const { return Config.ps3 + Config.pes; }
 
 std::string PrintDriver::PageStart(const PageSource& source) {
-  const bool full = model_.resolution == kFullResolution;
+  const bool full = resolution_ == kFullResolution;
   const auto scaled = [full](int length) { return full ? length + length / 2 : length / 2; };
 
   const int scaled_bytes = scaled(source.row_bytes());
@@ -72,11 +61,11 @@ std::string PrintDriver::PageStart(const PageSource& source) {
   countdown_ = excess_rows_ > 0 && excess_rows_ < squeeze_margin_ ? 0 : expected_rows_;
   rows_done_ = sheet_rows_ = 0;
   next_row_ = RowOfThree::kFirst;
-  return PrintFormat(Config.ps1, model_.resolution);
+  return PrintFormat(Config.ps1, resolution_);
 }
 
 std::string PrintDriver::Row(PageSource& source) {
-  return model_.resolution == kFullResolution ? StretchedRow(source) : HalvedRow(source);
+  return resolution_ == kFullResolution ? StretchedRow(source) : HalvedRow(source);
 }
 
 std::string PrintDriver::SheetBreak() {
@@ -130,13 +119,5 @@ PrintRow PrintDriver::Fitted(PrintRow row) const {
 
 std::string PrintDriver::RowOut(const PrintRow& row) {
   ++sheet_rows_;
-  const auto transfer = [](ConstBytes data) {
-    return PrintFormat(Config.ps5, data.size()).append(AsText(data));
-  };
-  if (!model_.packs) return transfer(row);
-
-  const PrintRow packed = PackRow(row);
-  const char mode = packed.size() < row.size() ? kPackedMode : kUnpackedMode;
-  const std::string change = std::exchange(mode_, mode) == mode ? "" : ModeCommand(mode);
-  return change + transfer(mode == kPackedMode ? packed : row);
+  return model_.row_out(row, mode_);
 }

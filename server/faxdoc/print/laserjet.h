@@ -6,17 +6,12 @@
 #include <string>
 
 #include "server/faxdoc/print/page_source.h"
-#include "server/faxdoc/print/scaling.h"
+#include "server/faxdoc/print/printer_models.h"
 
 // Each operation returns what is to be sent to the printer.
 class PrintDriver {
  public:
-  struct Model {
-    int resolution;
-    bool packs;  // it knows compression mode 2
-    int max_row_bytes;
-  };
-  explicit PrintDriver(Model model);
+  PrintDriver(const PrinterModel& model, int resolution);
 
   std::string JobStart();
   std::string JobEnd() const;
@@ -40,7 +35,8 @@ class PrintDriver {
   PrintRow Fitted(PrintRow row) const;
   std::string RowOut(const PrintRow& row);
 
-  Model model_;
+  PrinterModel model_;
+  int resolution_;
   int page_width_bytes_, page_height_, squeeze_margin_;  // in the printer's dots
   char mode_ = 0;                                        // the compression mode sent last
 

@@ -4,12 +4,7 @@
 #include <utility>
 
 #include "server/faxdoc/images/image_files.h"
-
-namespace {
-
-constexpr int kMaxRowBytes = 256;
-
-}  // namespace
+#include "server/faxdoc/print/pcxunpck.h"
 
 PageSource::PageSource(TrackedFile file)
     : file_(std::move(file)),
@@ -21,9 +16,8 @@ bool PageSource::ReadPageTable() {
   if (offsets_.empty()) offsets_ = {0};  // a single image, perhaps
   const auto is_page = [this](uint32_t offset) {
     PcxHeader header;
-    return reader_.ReadAt(offset, BytesOf(header)) && header.manufacturer == kPcxManufacturer &&
-           header.encoding == kPcxRunLengthEncoding && header.bits_per_pixel == 1 &&
-           header.y_max >= header.y_min;
+    return reader_.ReadAt(offset, BytesOf(header)) && BeginsLikePcx(BytesOf(header)) &&
+           header.height() > 0;
   };
   return std::ranges::is_sorted(offsets_) && std::ranges::all_of(offsets_, is_page);
 }
@@ -31,19 +25,19 @@ bool PageSource::ReadPageTable() {
 void PageSource::NextPage() {
   PcxHeader header{};
   reader_.ReadAt(offsets_[next_page_++], BytesOf(header));
-  rows_ = header.y_max - header.y_min + 1;
+  rows_ = header.height();
   rows_read_ = 0;
   line_bytes_ = header.bytes_per_line;
 }
 
-int PageSource::row_bytes() const { return std::min(line_bytes_, kMaxRowBytes); }
+int PageSource::row_bytes() const { return std::min(line_bytes_, kMaxPrintedRowBytes); }
 
 PrintRow PageSource::UnpackRow() {
-  PrintRow row(row_bytes());
-  if (rows_read_++ >= rows_) return row;
-  PcxUnpacker().UnpackRow(reader_, line_bytes_, row);  // no run goes on into the next row
-  for (uint8_t& pixels : row) pixels = ~pixels;
-  return row;
+  return rows_read_++ < rows_ ? PcxUnpackRow(reader_, line_bytes_) : PrintRow(row_bytes());
+}
+
+void PageSource::SkipRow() {
+  if (rows_read_++ < rows_) PcxSkipRow(reader_, line_bytes_);
 }
 
 int PageSource::PercentRead() const {

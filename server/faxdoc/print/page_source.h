@@ -23,7 +23,7 @@ class PageSource {
 
   // White beyond the end of the page or of the file.
   PrintRow UnpackRow();
-  void SkipRow() { UnpackRow(); }
+  void SkipRow();
 
   bool failed() const { return reader_.failed(); }
   int PercentRead() const;

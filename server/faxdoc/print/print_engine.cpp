@@ -41,6 +41,11 @@ void PrintEnd() {
   PrintState = kPrintIdle;
 }
 
+void PrintSlotSwitch() {
+  --job->full_slots;
+  if (PrintState == kPrintWaiting) PrintState = kPrinting;
+}
+
 Phase PrintRowPhase() {
   PrintWrite(job->driver.Row(job->source));
   if (job->driver.rows_done() >= job->source.rows()) return Phase::kPageEnd;
@@ -124,7 +129,8 @@ int print_sched(std::string_view path, std::string_view printer) {
 }
 
 void PrintStep() {
-  if (PrintState != kPrinting) return;
+  if (PrintState == kPrintIdle || PrintState == kPrintWaiting) return;
+  if (PrintState != kPrinting) return Log("illegal printing value (%d)", PrintState);
   const std::optional<Phase> next = RunPhase();
   if (!next) return PrintEnd();
   job->phase = *next;
@@ -133,13 +139,17 @@ void PrintStep() {
 }
 
 void PrintFlush() {
-  if (!job || job->full_slots == 0) return;
-  --job->full_slots;
-  PrintState = kPrinting;
+  if (job && job->full_slots > 0) PrintSlotSwitch();
 }
 
 void PrintAbort() {
-  if (job) PrintEnd();
+  if (!job) return;
+  if (job->full_slots > 0) {
+    PrintState = kPrintAborting;
+    job->full_slots = 0;
+    PrintWrite(job->driver.JobReset());
+  }
+  PrintEnd();
 }
 
 int PrintPercentDone() { return job ? job->source.PercentRead() : 0; }

@@ -7,7 +7,8 @@
 enum PrintEngineState : uint8_t {
   kPrintIdle = 0,
   kPrinting = 1,
-  kPrintWaiting = 2,  // for a free output slot, when no printer is named
+  kPrintWaiting = 2,   // for a free output slot, when no printer is named
+  kPrintAborting = 3,  // with output still in the slots
 };
 inline PrintEngineState PrintState = kPrintIdle;
 

@@ -1,11 +1,8 @@
 #include "server/faxdoc/print/scaling.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
-
-constexpr size_t kLongestPackedRun = 127;
 
 // The twelve pixels that the eight of a byte become.
 constexpr auto kWidened = [] {
@@ -58,22 +55,4 @@ PrintRow NarrowRow(ConstBytes row) {
     Store(narrow, 2 * word, be16(Load<be32>(row, 2 * from) << dropped >> 16));
   }
   return narrow;
-}
-
-PrintRow PackRow(ConstBytes row) {
-  PrintRow packed;
-  while (!row.empty()) {
-    const ConstBytes piece = row.first(std::min(row.size(), kLongestPackedRun));
-    size_t count = std::ranges::adjacent_find(piece) - piece.begin();
-    if (count > 0) {
-      packed.push_back(count - 1);
-      packed.insert(packed.end(), piece.begin(), piece.begin() + count);
-    } else {
-      while (count < piece.size() && piece[count] == piece[0]) ++count;
-      packed.push_back(1 - count);
-      packed.push_back(piece[0]);
-    }
-    row = row.subspan(count);
-  }
-  return packed;
 }

@@ -1,4 +1,4 @@
-// The scaling and packing of rows for the printer. In these rows 1 is black.
+// The scaling of rows for the printer. In these rows 1 is black.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,3 @@ PrintRow WidenRow(ConstBytes row);
 PrintRow HalveRow(ConstBytes row);
 // By 15/16. The row keeps its length, and ends in white.
 PrintRow NarrowRow(ConstBytes row);
-
-// PCL compression mode 2.
-PrintRow PackRow(ConstBytes row);

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "platform/imaging/tiff.h"
 #include "platform/pc/faults.h"
+#include "server/faxdoc/cover_images.h"
 #include "server/faxdoc/images/dcx_to_tiff.h"
 #include "server/faxdoc/images/tiff_to_dcx.h"
 #include "tests/support/fax_images.h"
@@ -52,7 +53,8 @@ class Converters : public testing::Test {
 
   uint16_t Split(const std::string& dcx, uint8_t mode = kFineResolution) {
     pc.Write("IN.DCX", dcx);
-    DcxToTiffBegin("IN.DCX", [](int page) { return Format("PAGE.%03d", page + 1); }, mode);
+    DcxToTiffBegin(
+        "IN.DCX", [](int page) { return Format("PAGE.%03d", page + 1); }, mode);
     return Run(DcxToTiffStep);
   }
 
@@ -117,6 +119,54 @@ TEST_F(Converters, PagesOfOtherWidthsAreClippedOrPadded) {
   EXPECT_THAT(Joined(), ElementsAre(pages[0], AtFaxWidth(pages[1]), AtFaxWidth(pages[2])));
 }
 
+TEST_F(Converters, ARowMayBePaddedToWholeBytesOrWordsAndThePaddingIsNotSent) {
+  const Bitmap page = TestPage(1, 20, 208);  // 26 bytes
+  for (int width : {192, 193, 200, 201, 204, 211, 212}) {
+    const bool fits = width > 192 && width < 212;
+    ASSERT_EQ(Split(Patched(DcxFile({page}), kFirstPcx + 8, le16(width - 1))), fits ? 0 : 0x84)
+        << width;
+    if (!fits) continue;
+    Bitmap expected = AtFaxWidth(page);
+    expected.Fill({width, 0, kFaxWidth, 20}, false);
+    EXPECT_THAT(TiffPages(pc.Read("PAGE.001")), ElementsAre(expected)) << width;
+  }
+}
+
+TEST_F(Converters, AllPagesCanGoIntoOneTiffFileAndItsFirstIntoAPlainPcxFile) {
+  const std::vector<Bitmap> pages = {TestPage(1, 300), TestPage(2), TestPage(3), TestPage(4)};
+  pc.Write("IN.DCX", DcxFile(pages));
+  EXPECT_EQ(DcxToTiffBeginOneFile("IN.DCX", "ALL.TIF", kFineResolution), kOutputCreated);
+  EXPECT_EQ(Run(DcxToTiffStep), 0);
+  const std::string tiff = pc.Read("ALL.TIF");
+  EXPECT_EQ(TiffPages(tiff), pages);
+  for (uint32_t page = 0; page < 4; ++page) {
+    const TiffEntry number{297, 3, 2, 4 << 16 | page};
+    EXPECT_EQ(tiff.find(AsText(BytesOf(number))) % 2, 0u) << page;
+  }
+
+  pc.Write("OUT.PCX", std::string(100000, 'x'));
+  EXPECT_EQ(TiffToDcxBeginImage("ALL.TIF", "OUT.PCX"), kOutputExisted);
+  EXPECT_EQ(Run([](uint16_t& rows_left, uint16_t&) { return TiffToDcxRun(rows_left); }), 0);
+  EXPECT_EQ(pc.Read("OUT.PCX").substr(128), PcxFile(pages[0]).substr(128));
+  EXPECT_EQ(PcxHeight("OUT.PCX"), 299);
+  EXPECT_EQ(PcxHeight("ALL.TIF"), -1);
+}
+
+TEST_F(Converters, AnImageIsKnownByItsFirstFourBytes) {
+  const std::pair<std::string, int> cases[] = {{"\xB1\x68\xDE\x3A", 2},
+                                               {"\x0A\x05\x01\x01", 1},
+                                               {"II*\0"s, 0},
+                                               {"MM\0*"s, 0},
+                                               {"\x0A\x05\x01\x08", -1},
+                                               {"II*!", -1},
+                                               {"II*", -1}};
+  for (const auto& [start, kind] : cases) {
+    pc.Write("IMAGE", start);
+    EXPECT_EQ(static_cast<int>(ImageKind("IMAGE")), kind) << start;
+  }
+  EXPECT_EQ(ImageKind("NONE"), ImageFormat::kOther);
+}
+
 TEST_F(Converters, ARunGoesOnInTheNextRowAndHalvingKeepsTheSecondOfEachPair) {
   // Four rows of two bytes: three black bytes, an empty run, five white ones.
   const std::string dcx =
@@ -161,7 +211,8 @@ TEST_F(Converters, ACoverImageLeavesTheOpenDocumentAlone) {
   pc.Write("IN.DCX", DcxFile({page}));
   pc.Write("LOGO.PCX", PcxFile(logo));
   uint16_t rows_left, pages_left;
-  DcxToTiffBegin("IN.DCX", [](int) { return "PAGE.001"; }, kFineResolution);
+  DcxToTiffBegin(
+      "IN.DCX", [](int) { return "PAGE.001"; }, kFineResolution);
   for (int i = 0; i < 3; ++i) DcxToTiffStep(rows_left, pages_left);
   EXPECT_THAT(rows_left, testing::AllOf(testing::Gt(100), testing::Lt(200)));
 

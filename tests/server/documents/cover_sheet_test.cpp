@@ -38,14 +38,19 @@ TEST(CoverVariables, ShowTheHeadersFields) {
 }
 
 TEST(CoverVariables, GradeTheLine) {
-  const std::pair<const char*, const char*> cases[] = {
-      {NoiseWord(0), "Not Available"},          {NoiseWord(-5), "Extremely quiet"},
-      {NoiseWord(33), "Extremely quiet"},       {NoiseWord(924), "Noisy"},
-      {NoiseWord(925), "Unusable"},             {SignalWord(8374), "Marginal"},
-      {SignalWord(20000), "Good"},              {SignalWord(60000), "Very strong"},
-      {LineQualityWord(0, 0), "Not Available"}, {LineQualityWord(14400, 543), "Average"},
-      {LineQualityWord(4800, 2464), "Marginal"}, {LineQualityWord(3000, 0), "Marginal"},
-      {LineQualityWord(2400, 4766), "High"}};
+  const std::pair<const char*, const char*> cases[] = {{NoiseWord(0), "Not Available"},
+                                                       {NoiseWord(-5), "Extremely quiet"},
+                                                       {NoiseWord(33), "Extremely quiet"},
+                                                       {NoiseWord(924), "Noisy"},
+                                                       {NoiseWord(925), "Unusable"},
+                                                       {SignalWord(8374), "Marginal"},
+                                                       {SignalWord(20000), "Good"},
+                                                       {SignalWord(60000), "Very strong"},
+                                                       {LineQualityWord(0, 0), "Not Available"},
+                                                       {LineQualityWord(14400, 543), "Average"},
+                                                       {LineQualityWord(4800, 2464), "Marginal"},
+                                                       {LineQualityWord(3000, 0), "Marginal"},
+                                                       {LineQualityWord(2400, 4766), "High"}};
   for (auto [word, expected] : cases) EXPECT_STREQ(word, expected);
 }
 
@@ -82,7 +87,8 @@ TEST_F(CoverPage, IsExpandedTheSameWhereverItsPiecesEnd) {
     EXPECT_EQ(Expand(dots + "$R$$[$Y]$P $d$", {.to_name = "Bob", .message = message}),
               dots + "Bob$[" + std::string(300, 'm') + " for Bob\r\n$5 each, $]2 06/03/03$");
   }
-  EXPECT_EQ(Expand("[$Y@/$G@/] a@b.c", {}), "[] a@b.c");
+  const std::string without_image = Expand("[$Y@/$G@/] a@b.c", {});
+  EXPECT_EQ(without_image, "[@/" + ImageName(event) + "@/] a@b.c");  // the driver leaves it out
 }
 
 TEST_F(CoverPage, IncludesTheTemplatesImagesAndTheEventsOwn) {

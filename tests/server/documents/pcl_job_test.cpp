@@ -59,27 +59,36 @@ TEST_F(PclJobs, PrintFilesGoOutAsGhostscriptWouldFaxThem) {
   const SampleDocument document(pc.root(), 2);
   const std::vector<Bitmap> reference = document.FaxPages();
   ASSERT_EQ(reference.size(), 2u);
-  // Most of Ghostscript's drivers move the page a little, to suit their printer's margins.
+  // A Ghostscript device leaves out of its raster what it thinks its printer cannot reach, and that
+  // need not be where its commands put the raster: at the left edge of the logical page, 75 dots
+  // in, and with "ESC &l-180u36Z" 75 dots back and 15 down. So the job itself asks for the
+  // difference; laserjet and ljet2p give the same position for rasters that differ by a quarter of
+  // an inch.
+  struct Dots {
+    int x, y;
+  };
   const struct {
     const char* device;
-    int right, down;
+    Dots left_out, put_at;
     double overlap;
-  } cases[] = {{"laserjet", 41, -49, 0.9},
-               {"ljet2p", 0, 0, 0.9},
-               {"ljet3", -41, -39, 0.9},
-               {"ljet4", 0, 10, 0.9},
-               {"lj4", 0, 0, 0.85}};
+  } cases[] = {{"laserjet", {15, 75}, {75, 0}, 0.9},
+               {"ljet2p", {75, 0}, {75, 0}, 0.9},
+               {"ljet3", {60, 75}, {0, 15}, 0.9},
+               {"ljet4", {0, 0}, {0, 15}, 0.9},
+               {"lj4", {0, 0}, {0, 0}, 0.85}};
   Start();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);
     ASSERT_EQ(RunUntilEnded(Send({Pcl(document.Printed(c.device))})), kStatusCompleted);
     const std::vector<Bitmap> pages = PagesOnTheLine();
     ASSERT_EQ(pages.size(), 2u);
+    const double right = (c.put_at.x - c.left_out.x) * 204.0 / 300;
+    const double down = (c.put_at.y - c.left_out.y) * 196.0 / 300;
     for (int i = 0; i < 2; ++i) {
       const PixelRect box = InkBox(pages[i]), expected = InkBox(reference[i]);
-      EXPECT_NEAR(box.left, expected.left + c.right, 2);
-      EXPECT_NEAR(box.top, expected.top + c.down, 2);
-      EXPECT_NEAR(box.bottom, expected.bottom + c.down, 2);
+      EXPECT_NEAR(box.left, expected.left + right, 2);
+      EXPECT_NEAR(box.top, expected.top + down, 2);
+      EXPECT_NEAR(box.bottom, expected.bottom + down, 2);
       EXPECT_GT(InkOverlap(pages[i], reference[i], 36), c.overlap);
     }
   }

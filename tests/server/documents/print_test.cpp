@@ -3,7 +3,7 @@
 #include "platform/pc/faults.h"
 #include "server/core/config/server_config.h"
 #include "server/faxdoc/print/print_engine.h"
-#include "server/faxdoc/print/scaling.h"
+#include "server/faxdoc/print/printer_models.h"
 #include "tests/server/documents/engine_test.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/gfax/driver.h"
+#include "platform/imaging/tiff.h"
 #include "platform/pc/host.h"
 #include "server/core/config/server_config.h"
 #include "server/core/events/event_tables.h"
@@ -45,6 +46,16 @@ class Calling : public ServerTest {
     return EventBoard(e);
   }
 };
+
+TEST_F(Calling, ATiffFileGoesWholeThoughItsFirstPageSaysThatItIsTheOnlyOne) {
+  std::string tiff = TiffFile({TestPage(1), TestPage(2)});
+  const size_t page_number = tiff.find(AsText(BytesOf(TiffEntry{297, 3, 2, 2 << 16})));
+  tiff.at(page_number + 10) = 1;
+  Start();
+  const Fax fax = {.destination = "555", .attachments = {{FileType::kTiff, tiff, "A.TIF"}}};
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(fax)), kStatusCompleted);
+  EXPECT_EQ(TiffPages(ReadHostFile(Calls("555").at(0) / "002.tif")), std::vector{TestPage(2)});
+}
 
 TEST_F(Calling, ACoverPageAndEveryKindOfAttachmentArriveInOrder) {
   Start("csi=HEAD OFFICE");
@@ -305,6 +316,14 @@ TEST_F(BoardStart, EachFailureHasItsExitCode) {
     if (code == 1) continue;
     EXPECT_EQ(InChildProcess([&] { spoil(), server.Start("", {"/override"}); }), 0) << code;
   }
+}
+
+TEST_F(BoardStart, TheDriverKeepsAnotherQueueFileWhenThereIsOne) {
+  pc.Write("C:\\GFAX\\OTHER.$QU", "");
+  Start("gfq=other.$qu");
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text())), kStatusCompleted);
+  EXPECT_EQ(Calls("555").size(), 1u);
+  EXPECT_FALSE(dos::Exists(kQueue));
 }
 
 TEST_F(BoardStart, ClearsWhatTheLastRunLeftAndAnswersAsConfigured) {

@@ -34,6 +34,25 @@ TEST_F(GFaxLink, GivesUpOnADriverThatDoesNotRespond) {
   }
 }
 
+TEST_F(GFaxLink, ASendGoesIntoTheQueueFileOnlyWhenThePipeFails) {
+  const char* path = "C:\\GFAX\\GFAX.$QU";
+  GFaxQueueRecord send = GFaxInitRecord(), found;
+  send.type = gfax::kSendRecord;
+  send.document = "LETTER.TXT";
+  EXPECT_EQ(GFaxSubmitOrQueue(path, 2, send), 0);
+  EXPECT_EQ(GFaxQueueRead(path, found, 5), 1014);
+  const pc::Instant deadline = pc::Now() + 3s;
+  GFaxWait(deadline);
+  EXPECT_EQ(pc::Now(), deadline);
+  EXPECT_EQ(GFaxQueueRead(path, found, 3), 0);
+
+  gfax::SetPipeFault(gfax::PipeFault::kStaysBusy);
+  EXPECT_EQ(GFaxSubmitOrQueue(path, 2, send), 0);
+  ASSERT_EQ(GFaxQueueRead(path, found, 5), 0);
+  EXPECT_EQ(found.modem_id.view(), "GFAX2.");
+  EXPECT_EQ(found.document.view(), "LETTER.TXT");
+}
+
 TEST_F(GFaxLink, QueueOperationsHeedTheFilter) {
   const char* path = "Q.$QU";
   gfax::ClearLock(path);
@@ -45,14 +64,24 @@ TEST_F(GFaxLink, QueueOperationsHeedTheFilter) {
   GFaxQueueRecord record;
   EXPECT_EQ(GFaxQueueRead(path, record, 3, ListEnd::kTail, "ANN;CY"), 0);
   EXPECT_EQ(record.tag.view(), "CY");
-  EXPECT_EQ(GFaxQueueReadNext(path, record, ListEnd::kTail, "ANN;CY"), 0);
+  EXPECT_EQ(GFaxQueueReadNext(path, record, Walk::kTowardsHead, "ANN;CY"), 0);
   EXPECT_EQ(record.tag.view(), "ANN");
   EXPECT_EQ(GFaxQueueRead(path, record, 3, ListEnd::kHead, "DI"), 1054);
   EXPECT_EQ(GFaxQueueRead(path, record, 2), 1014);
   EXPECT_EQ(GFaxQueueRead(path, record, 7), 1031);
   EXPECT_EQ(GFaxQueuePurge(path, 0), 1031);
 
+  GFaxQueueRecord changed = record;
+  changed.pages_sent = 7;
+  changed.next = 0;
+  EXPECT_EQ(GFaxQueueRewrite(path, changed), 0);
+  EXPECT_EQ(GFaxQueueReadNext(path, record, Walk::kAgain), 0);
+  EXPECT_EQ(record.pages_sent, 7);
+  EXPECT_EQ(record.next, 78 + 516);
+  EXPECT_EQ(GFaxQueueReadNext(path, record, Walk{3}), 1016);
+
   EXPECT_EQ(GFaxQueuePurge(path, 3, "ANN"), 0);
+  EXPECT_EQ(GFaxQueueRewrite(path, changed), 1012);
   EXPECT_EQ(GFaxQueueReadNext(path, record), 1012);
   int count = 0;
   EXPECT_EQ(GFaxQueueCount(path, 3, count), 0);
