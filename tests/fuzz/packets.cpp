@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/pc/dos.h"
 #include "server/core/config/server_config.h"
@@ -27,7 +28,7 @@ using workstation::Fax;
 constexpr std::string_view kSecret = "Ann's secret";
 constexpr uint16_t kSupervisorsRights = 0x7FFF & ~kRightPrivateLibrary;
 constexpr MailboxId kAnn = 1;
-constexpr auto kLongestRun = 40s;
+constexpr auto kLongestRun = 25s;
 
 enum Step : uint8_t { kCas, kDos, kPacket, kUpload, kSubmit, kWait, kCall, kSwitchUser, kSteps };
 enum Who : uint8_t { kMallory, kEve, kStranger, kBoss, kStations };
@@ -69,9 +70,13 @@ class Session {
       case kCall:
         return Call();
       case kSwitchUser:
-        user_ = &*stations[script_.Byte() % kStations];
-        boss_has_spoken_ |= user_ == &*stations[kBoss];
+        return SwitchUser(script_.Byte() % kStations);
     }
+  }
+
+  void SwitchUser(int who) {
+    user_ = &*stations[who];
+    if (who == kBoss && !std::exchange(boss_has_spoken_, true)) CheckAnnsFiles();
   }
 
   // The highest values of BX stand for what the last replies gave: an event, or a handle.
@@ -292,7 +297,9 @@ std::vector<std::string> Seeds() {
       continue;
     const Cas cas{static_cast<uint8_t>(function)};
     const std::string calls = Ask(cas) + Ask(cas, 4, 1, 0) + Ask(cas, 6, 1, 1) + Ask(cas, 1, 2, 2);
-    seeds.push_back(calls + As(kBoss) + calls);
+    seeds.push_back(calls);
+    if (cas >= Cas::kGetSetting && cas <= Cas::kDeleteUser)
+      seeds.push_back(As(kBoss) + calls + As(kEve));
   }
   const auto use = [](int handle) {
     return Dos(DosCall::kRead, handle, 100) + Dos(DosCall::kSeek, handle) +
@@ -316,6 +323,7 @@ std::vector<std::string> SetUp() {
   server->Start("rem=2\nlog=0\nlib=C:\\TALVEX\\LIB\niph=1\nret=1\nbfs=4");
   settings = Config;
   BringAnn();
+  SeedsPerMutation = 12;
   return Seeds();
 }
 

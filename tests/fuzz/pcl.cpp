@@ -52,6 +52,7 @@ std::vector<std::string> SetUp() {
       SoftFont(),
       Raster()};
   for (std::string& seed : seeds) std::ranges::replace(seed, '~', '\033');
+  SeedsPerMutation = 2;
   return seeds;
 }
 

@@ -1,6 +1,7 @@
 // The whole server starts on a task file and on settings from the input, and does a little of each
 // kind of work under them. config_file.cpp tries the reading of the settings alone, and faster.
 
+#include "platform/pc/file.h"
 #include "tests/fuzz/busy_server.h"
 #include "tests/fuzz/support/snapshot.h"
 
@@ -33,29 +34,35 @@ std::vector<std::string> SetUp() {
   Require(InChildProcess(write_every_key) == 0, "the earlier life went well");
   snapshot = new Snapshot(server->pc.root());
 
-  const std::string tasks =
-      "aus=ANN; ;3\r\naus=BOB;word;16\r\napb=Cat;Firm;1;23;456;1;23;457;0\r\nshu=1\r\nwip=1\r\n"
-      "del=TALVEX.HLP\r\nfit=\r\n";
-  std::vector<std::string> seeds = {Field(tasks), Field("snd=Ann;{ANN};TALVEX.HLP\r\n")};
-  for (const char* settings : {
-           "prs=11\nprt=2\nprw=2400\nprh=300\nprc=30\nps1=%d\nps4=X\nps5=%d\nprf=OUT.PRN",
-           "arc=C:\\TALVEX\\ARCHIVE\narp=2\nart=3\nafo=0\nrte=31\ncld=1\ncle=1\nclr=15",
-           "iph=1\ncco=1\naco=23\npre=9,!0\npos=#\nove=!\npbs=+ ()\nret=1,2\nrtr=2,3\nbfs=1",
-           "rs1=ANN\nrs2=ANN!BOB\nrs3=ANN\nadm=ANN\nadn=255\nusn=255\nfpf=0\nnsf=0\ncsi=Us",
-           "brb=3,1,2\nbrd=203,204,205\nbrn=GFAX1.01,GFAX1.02,GFAX1.03\nans=1\npol=2\nbsc=0",
-           "cac=2\nmem=1\nvrm=0\nbuf=5\nfil=40\nvdi=C:\\GFAX\nvdf=7\nohc=1\nvga=2\nbnw=2\ndeb=2",
-           "dbc=1\nnos=1\npxs=a\npxm=1\nlti=0\ncau=0\nbdd=1\nvis=2\nsvn=OTHER\ntrs=1\ndog=1\ndod=1",
-       }) {
-    seeds.push_back(Field("") + settings);
+  std::vector<std::string> seeds = {"aus=ANN; ;3\naus=BOB;word;16\n",
+                                    "apb=Cat;Firm;1;23;456;1;23;457;0\n",
+                                    "shu=1\nwip=1\n",
+                                    "snd=Ann;{ANN};TALVEX.HLP\n",
+                                    "del=TALVEX.SST\n",
+                                    "prs=11\nprt=2\nprh=300\n",
+                                    "trs=1\n",
+                                    "iph=1\ncco=1\naco=23\npre=9,!0\npos=#\n",
+                                    "rs1=ANN\nrs2=ANN!BOB\nrs3=ANN\nadm=ANN\n",
+                                    "cld=1\ncle=1\nclr=15\nrte=31\n",
+                                    "vdi=C:\\GFAX\nvdf=7\n"};
+  // Every key, in groups, with values at the ends of the fields' ranges.
+  const std::vector<std::string> lines = dos::ReadLines("TALVEX.CFG").value();
+  const char* const values[] = {"0", "1", "2", "255", "-1", "32767", ""};
+  for (size_t first = 0; first < lines.size(); first += 3) {
+    std::string& seed = seeds.emplace_back();
+    for (size_t i = first; i < std::min(first + 3, lines.size()); ++i) {
+      seed += lines[i].substr(0, 4) + values[(i + first / 3) % std::size(values)] + "\n";
+    }
   }
+  SeedsPerMutation = 6;
   return seeds;
 }
 
+// Each of the two files passes over the other's lines.
 void Run(std::string_view input) {
   snapshot->Restore();
-  Script script(input);
-  server->pc.Write("TALVEX.TSK", script.Field());
-  Isolated([&] { Work(script.Field()); }, IsRefusalToStart);
+  server->pc.Write("TALVEX.TSK", input);
+  Isolated([&] { Work(input); }, IsRefusalToStart);
 }
 
 }  // namespace fuzz

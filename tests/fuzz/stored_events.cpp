@@ -14,7 +14,8 @@ namespace {
 
 using workstation::Fax;
 
-enum Change : uint8_t { kSetByte, kSetWord, kOverwrite, kCut, kRemove, kReplace, kChanges };
+// Any other value of the sixteen sets a byte.
+enum Change : uint8_t { kSetWord, kCut, kRemove };
 
 struct StoredFile {
   fs::path path;
@@ -62,19 +63,16 @@ std::vector<size_t> PlacesNearData(std::string_view contents) {
 
 void Damage(Script& script) {
   const StoredFile& file = files[script.Byte() % files.size()];
-  const int change = script.Byte() % kChanges;
+  const uint8_t change = script.Byte() % 16;
   const size_t place = file.places[script.Word() % file.places.size()];
+  const uint16_t value = script.Word();
   if (change == kRemove) return static_cast<void>(fs::remove(file.path));
 
   std::string contents = ReadHostFile(file.path);
-  if (change == kReplace) {
-    contents = script.Field();
-  } else if (change == kCut) {
+  if (change == kCut) {
     contents.resize(place);
   } else {
-    const std::string bytes = change == kSetByte   ? Byte(script.Byte())
-                              : change == kSetWord ? Word(script.Word())
-                                                   : std::string(script.Field());
+    const std::string bytes = change == kSetWord ? Word(value) : Byte(value);
     contents.replace(std::min(place, contents.size()), bytes.size(), bytes);
   }
   WriteHostFile(file.path, contents);
@@ -104,15 +102,14 @@ std::vector<std::string> SetUp() {
   }
   std::ranges::sort(files, {}, &StoredFile::path);
 
-  // A start is dear, so each seed but the plainest damages every file.
-  std::vector<std::string> seeds(6);
+  std::vector<std::string> seeds;
   for (size_t i = 0; i < files.size(); ++i) {
-    for (size_t n = 0; n < 6; ++n) {
-      seeds[n] += Byte(i) + Byte(kSetWord) + Word(n * n * 7 + i) + Word(n * 0x3333);
+    for (const int place : {1, 8, 45}) {
+      seeds.push_back(Byte(i) + Byte(kSetWord) + Word(place + 2 * i) +
+                      Word(place % 2 ? 0xFFFF : 2));
     }
-    if (files[i].contents.size() > 2000) continue;
-    seeds.push_back(Byte(i) + Byte(kReplace) + Word(0) + Field(files[i].contents));
   }
+  SeedsPerMutation = 8;
   return seeds;
 }
 

@@ -10,17 +10,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "tests/support/test_pc.h"
 
 // The linker's bounds of the counters in which the compiler has each edge of the code counted.
 extern "C" uint8_t __start___sancov_cntrs[], __stop___sancov_cntrs[];
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
 namespace fuzz {
 namespace {
 
 constexpr std::string_view kSeparator = "\xF7|\xF7";
 constexpr std::string_view kSeedsFlag = "--seeds=";
+
+std::vector<std::string> seeds;
 
 size_t CounterCount() { return __stop___sancov_cntrs - __start___sancov_cntrs; }
 
@@ -117,7 +121,7 @@ extern "C" const char* __asan_default_options() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   testing::UnitTest::GetInstance()->listeners().Append(new fuzz::FailurePrinter);
-  const std::vector<std::string> seeds = fuzz::SetUp();
+  const std::vector<std::string>& seeds = fuzz::seeds = fuzz::SetUp();
   fuzz::RequireNoFailure();
   for (std::string_view argument : std::span(*argv, *argc)) {
     if (!argument.starts_with(fuzz::kSeedsFlag)) continue;
@@ -127,6 +131,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
   }
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned chance) {
+  constexpr size_t kGrowth = 16;
+  std::minstd_rand random(chance);
+  size = LLVMFuzzerMutate(data, size, max_size);
+  for (int count = random() % (fuzz::SeedsPerMutation + 1); count > 0; --count) {
+    const std::string& seed = fuzz::seeds[random() % fuzz::seeds.size()];
+    if (size + seed.size() + kGrowth > max_size) break;
+    std::copy(seed.begin(), seed.end(), data + size);
+    size += LLVMFuzzerMutate(data + size, seed.size(), seed.size() + kGrowth);
+  }
+  return size;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

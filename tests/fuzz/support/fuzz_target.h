@@ -20,6 +20,10 @@ namespace fuzz {
 std::vector<std::string> SetUp();
 void Run(std::string_view input);
 
+// For a target whose every input is dear and whose seeds can follow one another: SetUp() sets this,
+// and each mutation then also adds up to so many seeds, themselves mutated.
+inline int SeedsPerMutation = 0;
+
 // ---- Findings
 
 // Besides this, a finding is a sanitizer's report, a failed GoogleTest expectation, or a hang.

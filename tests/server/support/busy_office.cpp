@@ -95,7 +95,7 @@ void BusyOffice::Work(int faxes) {
   // Everyone in turn looks at a queue. What never settles is left for the audit to name.
   for (int second = 0; second < 600 + 20 * faxes; ++second) {
     for (int n = 0; n < kFaxesPerSecond && std::ssize(faxes_) < end; ++n) {
-      Begin(faxes_.emplace_back(static_cast<int>(faxes_.size())));
+      Begin(faxes_.emplace_back(Expected{static_cast<int>(faxes_.size())}));
     }
     users_[second % users_.size()]->List(static_cast<Queue>(second % kQueueCount));
     server_.RunFor(1s);
