@@ -10,8 +10,8 @@ constexpr pc::Duration kFirstRetry = std::chrono::milliseconds(200);  // doubles
 constexpr int kMostDoublings = 4;
 constexpr pc::Duration kWatchdogPeriod = std::chrono::seconds(3);
 // Tries are counted, not seconds, so that our own absence from the poll costs no connection.
-// They come to about half a minute.
-constexpr int kMostUnanswered = 11;
+// They come to about a minute: a simple peer says nothing while it waits for a fax to go out.
+constexpr int kMostUnanswered = 21;
 // One repeated acknowledgement may be the network's doing.
 constexpr int kRepeatsThatMeanLoss = 2;
 // After so many, what is held back for a peer's sake may go all the same.

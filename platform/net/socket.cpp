@@ -76,6 +76,7 @@ Descriptor BoundSocket(int type, Endpoint local) {
   sockaddr_in address = ToHost(local);
   if (made && bind(made.get(), Generic(address), sizeof address) == 0) return made;
   NoteFailure(local);
+  host_reason += " (see TALVEX_ADDRESS and TALVEX_PORT_BASE)";
   return Descriptor();
 }
 

@@ -64,7 +64,7 @@ std::optional<Place> LocateFull(const std::string& full) {
   const size_t cut = full.rfind('\\');
   const auto parent = LocateFull(full.substr(0, std::max(cut, kRootLength)));
   if (!parent) return std::nullopt;
-  if (!parent->is_directory()) return Fail(Error::kPathNotFound), std::nullopt;
+  if (!parent->is_directory()) return FailWithNothing(Error::kPathNotFound);
   const std::string name = full.substr(cut + 1);
   const Listing& names = ListDirectory(parent->host);
   const auto found = names.find(name);
@@ -145,14 +145,14 @@ bool IsDeviceName(std::string_view path) { return DeviceNamed(path) != Device::k
 
 std::optional<Place> Locate(std::string_view path) {
   const auto full = FullPath(path);
-  if (!full) return Fail(Error::kPathNotFound), std::nullopt;
-  if (IsDeviceName(*full)) return Fail(Error::kAccessDenied), std::nullopt;
+  if (!full) return FailWithNothing(Error::kPathNotFound);
+  if (IsDeviceName(*full)) return FailWithNothing(Error::kAccessDenied);
   return LocateFull(*full);
 }
 
 std::optional<Place> LocateExisting(std::string_view path) {
   auto place = Locate(path);
-  if (place && !place->exists()) return Fail(Error::kFileNotFound), std::nullopt;
+  if (place && !place->exists()) return FailWithNothing(Error::kFileNotFound);
   return place;
 }
 
@@ -181,7 +181,7 @@ std::optional<DiskSpace> GetDiskSpace(char drive_letter) {
   struct statvfs disk;
   if (!IsLetter(drive_letter) ||
       statvfs((pc_root + '/' + ToUpper(drive_letter)).c_str(), &disk) != 0) {
-    return Fail(Error::kInvalidDrive), std::nullopt;
+    return FailWithNothing(Error::kInvalidDrive);
   }
   return DiskSpace{pc::FreeSpaceOverride.value_or(Saturated(disk.f_bavail * disk.f_frsize)),
                    Saturated(disk.f_blocks * disk.f_frsize)};

@@ -92,6 +92,14 @@ std::string Absolute(const std::string& path) {
   return error ? path : absolute;
 }
 
+bool HasADrive(const std::string& directory) {
+  std::error_code error;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    if (std::filesystem::is_directory(directory + '/' + drive, error)) return true;
+  }
+  return false;
+}
+
 volatile std::sig_atomic_t stop_requested = 0;
 void (*break_handler)() = nullptr;
 // A signal writes to this, so that one that comes just before the poll sleeps still wakes it.
@@ -127,8 +135,8 @@ void Boot() {
   namespace fs = std::filesystem;
   BootWithoutDrives();
   std::error_code error;
-  if (!fs::is_directory(settings.directory, error)) {
-    Refuse("TALVEX_PC", settings.directory, "it is not a directory");
+  if (!HasADrive(settings.directory)) {
+    Refuse("TALVEX_PC", settings.directory, "it is not a directory with drives (A, C, ...) in it");
   }
   const bool line_given = !Setting("TALVEX_LINE", "").empty();
   if (line_given) fs::create_directories(settings.line, error);

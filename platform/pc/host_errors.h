@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "platform/pc/dos.h"
@@ -11,6 +12,11 @@ namespace dos {
 
 // Records the error for LastError(). Always false.
 bool Fail(Error error);
+// The same for a call that has a value to return.
+inline std::nullopt_t FailWithNothing(Error error) {
+  Fail(error);
+  return std::nullopt;
+}
 
 // The errno with which a test wants this attempt to fail, or 0.
 int InjectedErrno(pc::FileOp op, std::string_view path);

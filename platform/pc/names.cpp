@@ -163,7 +163,7 @@ std::optional<int> Execute(const std::vector<std::string>& arguments) {
   pid_t child;
   const int error = posix_spawn(&child, program->c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Fail(Error::kAccessDenied), std::nullopt;
+  if (error != 0) return FailWithNothing(Error::kAccessDenied);
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -47,9 +47,9 @@ TEST(Programs, ASecondServerLeavesTheFirstOnesDirectoryAlone) {
 TEST(Programs, NameTheVariableThatCannotBeUsed) {
   const TestPc pc;
   for (const std::string setting :
-       {"TALVEX_PC=/no/such/place", "TALVEX_ADDRESS=localhost", "TALVEX_PORT_BASE=65000",
-        "TALVEX_PEERS=127.0.0.2,x", "TALVEX_LINE=/dev/null", "TALVEX_NUMBERS=101,../x",
-        "TALVEX_PAGE_MS=-1"}) {
+       {"TALVEX_PC=/no/such/place", "TALVEX_PC=/usr", "TALVEX_ADDRESS=localhost",
+        "TALVEX_PORT_BASE=65000", "TALVEX_PEERS=127.0.0.2,x", "TALVEX_LINE=/dev/null",
+        "TALVEX_NUMBERS=101,../x", "TALVEX_PAGE_MS=-1"}) {
     ServerProcess server(pc, "ZOR_IPX", {}, {setting});
     EXPECT_EQ(server.Wait(), 1) << setting;
     EXPECT_THAT(server.Output(), testing::StartsWith(setting.substr(0, setting.find('='))));

@@ -202,6 +202,7 @@ void CheckGfaxEnv() {
   const std::string path = ParameterFileName();
   if (!dos::File(dos::Open(path, dos::kRead))) {
     Print("\nError : cannot access : %s\n", path.c_str());
+    Print("The environment variable GFAX must give the DOS path of that file's directory.\n");
     std::exit(EXIT_FAILURE);
   }
 }

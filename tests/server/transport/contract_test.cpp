@@ -134,6 +134,7 @@ TEST_F(Contract, APortInUseFailsTheStartWithTheHostsReason) {
     const std::string printed = FailToStart();
     EXPECT_THAT(printed, HasSubstr(kTransport.port_in_use_text));
     EXPECT_THAT(printed, HasSubstr("Address already in use"));
+    EXPECT_THAT(printed, HasSubstr("TALVEX_ADDRESS"));
     EXPECT_EQ(RecordedFailure().first, kTransport.port_in_use_code);
   }
   Start();

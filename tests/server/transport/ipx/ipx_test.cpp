@@ -259,7 +259,9 @@ TEST_F(Ipx, TheWatchdogDropsASilentPeerUnlessItIsOff) {
     Call();
     const auto alive = Connect();
     EXPECT_EQ(wire_.Receive(5s), lli ? FromServer("c000", "0000 0000 001f") : "");
-    pc::Delay(120s);
+    pc::Delay(50s);
+    EXPECT_EQ(XP_Available(), available - 2);
+    pc::Delay(30s);
     EXPECT_EQ(XP_Available(), available - (lli ? 1 : 2));
     EXPECT_TRUE(Echoes(*alive));
     XP_Shutdown();
