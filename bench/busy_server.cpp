@@ -21,7 +21,7 @@ constexpr int kSamplePages = 20;
 // Each engine gets enough to outlast the measurement.
 constexpr int kPclCopies = 48, kPclAttachments = 6;
 constexpr int kImageCopies = 48;
-constexpr int kPrintCopies = 10;
+constexpr int kPrintCopies = 3;
 
 // The calls are made in stretches. One counts only if every engine has got further during it.
 constexpr int kCallsPerStretch = 1000;
@@ -40,13 +40,12 @@ struct Documents {
       : pcl(Repeated(sample.Printed("lj4"), kPclCopies)) {
     const std::vector<Bitmap> pages = sample.FaxPages();
     Require(pages.size() == kSamplePages, "making the sample document");
-    to_convert = DcxFile(Repeated(pages, kImageCopies));
-    to_print = DcxFile(Repeated(pages, kPrintCopies));
+    dcx = DcxFile(pages);
     for (const Bitmap& page : pages) call.push_back(TiffFile({page}));
     call = Repeated(call, kImageCopies);
   }
 
-  std::string pcl, to_convert, to_print;
+  std::string pcl, dcx;
   std::vector<std::string> call;
 };
 
@@ -70,9 +69,9 @@ class BusyServer {
                      std::vector<std::string>{"TALVEX_PAGE_MS=0"});
     Require(process_->WaitUntilReady(), "the server's start");
     Station pcl(server, "PCL"), images(server, "IMAGES"), printing(server, "PRINTING");
-    Upload(printing, {FileType::kDcx, documents.to_print});
+    Upload(printing, {FileType::kDcx, documents.dcx}, kPrintCopies);
     const EventId to_print = Commit(printing);
-    Upload(images, {FileType::kDcx, documents.to_convert});
+    Upload(images, {FileType::kDcx, documents.dcx}, kImageCopies);
     Upload(pcl, {FileType::kPcl, documents.pcl}, kPclAttachments);
 
     // The PCL job comes first: the others are quick without it, and keep step with it.

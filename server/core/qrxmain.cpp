@@ -36,13 +36,15 @@ constexpr uint32_t kSecondsBetweenAutomaticSteps = 600;
 uint32_t ShutdownDeadline = 0;  // 0 until the server first has nothing left to finish
 uint8_t BoardPollCountdown = 0;
 uint32_t last_tick = 0;  // ServerTime
+bool has_work = true;    // other than packets, as the last turn found
 
 void HandleCriticalErrors() {
   if (CritErrReport.errors == 0) return;
   const bool failed = CritErrReport.failures != 0;
   ReportCritErr();
   if ((Config.hrm & kHrmShutDownOnError) && ShutdownState == kRunning) AdvanceShutdown();
-  if (failed && (Config.hrm & kHrmShutDownOnFailure) && ShutdownState == kRunning) AdvanceShutdown();
+  if (failed && (Config.hrm & kHrmShutDownOnFailure) && ShutdownState == kRunning)
+    AdvanceShutdown();
   if (failed && (Config.hrm & kHrmStopOnFailure) && ShutdownState != kStopNow) AdvanceShutdown();
   CritErrReport.errors = CritErrReport.failures = 0;
 }
@@ -65,9 +67,10 @@ void NewSecond() {
   }
 }
 
+// A server without work is on its way to sleep, and asks the network there.
 bool ServePackets() {
-  if (!ServeNextPacket(true)) return false;
-  for (int served = 1; served < kPacketsPerTurn && ServeNextPacket(false); ++served) {
+  if (!ServeNextPacket(true, has_work)) return false;
+  for (int served = 1; served < kPacketsPerTurn && ServeNextPacket(false, has_work); ++served) {
   }
   return true;
 }
@@ -134,8 +137,8 @@ bool ServeKeys() {
 
 void SleepUntilDue() {
   constexpr std::chrono::seconds kSecond{1};
-  const bool due_already = XP_Pending() || kbd::Peek() || RemoteKey || pc::StopRequested() ||
-                           ServerTime() != last_tick;
+  const bool due_already =
+      XP_Pending() || kbd::Peek() || RemoteKey || pc::StopRequested() || ServerTime() != last_tick;
   if (!due_already) pc::Poll(kSecond - pc::LocalTime() % kSecond);
 }
 
@@ -153,8 +156,8 @@ void MainLoopTurn() {
   if (!keyed && ShutArmed) ShutDownWhenDue();
   StopWhenFinished();
 
-  const bool busy = served || keyed || CleaningInProgress || EnginesHaveWork();
-  if (!busy && ShutdownState != kStopNow) SleepUntilDue();
+  has_work = keyed || CleaningInProgress || EnginesHaveWork();
+  if (!served && !has_work && ShutdownState != kStopNow) SleepUntilDue();
 }
 
 void StartServer(std::span<const std::string> arguments) {

@@ -28,7 +28,8 @@ void XP_Report(RequestPacket& packet, uint16_t length);
 void XP_Relisten(RequestPacket& packet);      // no reply
 void XP_LogoutReport(RequestPacket& packet);  // replies, then ends the connection
 
-// Whether XP_Receive has a packet without polling. The server must not sleep on one.
+// Whether XP_Receive has a packet, or a line to log, without polling. The server must not sleep
+// then.
 bool XP_Pending();
 
 // Ends a connection, unless its number has meanwhile gone to another sender.

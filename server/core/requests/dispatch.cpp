@@ -117,10 +117,10 @@ void LogUnknownPacket(uint8_t code, unsigned from) {
   Log("Unknown packet %#02x from %03u", code, from);
 }
 
-bool ServeNextPacket(bool refresh) {
+bool ServeNextPacket(bool refresh, bool ask_network) {
   if (ArchiveQueue > kLongArchiveQueue) ArchiveStep();
 
-  RequestPacket* packet = XP_Receive();
+  RequestPacket* packet = ask_network || XP_Pending() ? XP_Receive() : nullptr;
   if (!packet) {
     if (refresh) ConsoleRefresh();
     GFaxYield();

@@ -6,7 +6,8 @@
 
 // Serves one packet whole. When none is waiting it returns false, after letting the board driver
 // run and, with `refresh`, the console redraw.
-bool ServeNextPacket(bool refresh);
+// Without `ask_network`, only a packet that the last poll has brought in counts.
+bool ServeNextPacket(bool refresh, bool ask_network = true);
 
 // For a class or a function that the server does not have.
 void LogUnknownPacket(uint8_t code, unsigned from);

@@ -144,7 +144,7 @@ RequestPacket* XP_Receive() {
   return xp->records.PacketOf(record);
 }
 
-bool XP_Pending() { return xp && !xp->queue.empty(); }
+bool XP_Pending() { return xp && !(xp->queue.empty() && xp->pending_line.empty()); }
 
 void XP_Report(RequestPacket& packet, uint16_t length) {
   if (const vines::Error error = SendBack(xp->records.RequestOf(packet), length)) {
