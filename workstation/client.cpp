@@ -166,8 +166,13 @@ std::optional<std::string> Client::ReadAndClose(uint16_t handle) {
 
 std::optional<std::string> Client::ReadFile(EventId e, uint16_t file) {
   const Answer answer = Call(Cas::kOpenFile, {e, file, kNoQueue});
-  if (answer.ax != kDone) return std::nullopt;
-  return ReadAndClose(answer.bx);
+  return answer.ax == kDone ? ReadAndClose(answer.bx) : std::nullopt;
+}
+
+std::optional<std::string> Client::ReadPage(EventId e, uint16_t attachment, uint8_t page) {
+  const uint16_t file = kPageOfAttachment + attachment;
+  const Answer answer = Call(Cas::kOpenFile, {e, file, MakeWord(page, kNoQueue)});
+  return answer.ax == kDone ? ReadAndClose(answer.bx) : std::nullopt;
 }
 
 std::optional<std::vector<FTR>> Client::ReadFtrs(EventId e) {

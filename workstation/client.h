@@ -95,6 +95,8 @@ class Client {
   std::optional<EventInfo> Info(EventId e);
   // File 0 is the control file; the attachments follow.
   std::optional<std::string> ReadFile(EventId e, uint16_t file);
+  // A TIFF page file of an attachment. Both count from 1.
+  std::optional<std::string> ReadPage(EventId e, uint16_t attachment, uint8_t page);
   std::optional<std::vector<FTR>> ReadFtrs(EventId e);
 
   Result Reschedule(EventId e, DosDate date, DosTime time);

@@ -161,6 +161,24 @@ std::string FetchedName(EventId e, int n, const ControlFile& header, const FTR& 
   return name;
 }
 
+ExitCode Save(const fs::path& path, std::string_view contents) {
+  std::ofstream file(path, std::ios::binary);
+  if (!(file << contents).flush()) return Complain(kFailed, "cannot write " + path.string());
+  std::puts(path.c_str());
+  return kSucceeded;
+}
+
+// A received fax that the server could not join into one file is there as its pages.
+ExitCode FetchPages(Client& client, EventId e, int n, const FTR& ftr, const fs::path& directory) {
+  for (int page = 1; page <= ftr.page_count; ++page) {
+    const auto contents = page <= UINT8_MAX ? client.ReadPage(e, n, page) : std::nullopt;
+    if (!contents) return Complain(kFailed, Format("cannot get page %d of attachment %d", page, n));
+    const ExitCode saved = Save(directory / Format("%u-%d-%03d.tif", e, n, page), *contents);
+    if (saved != kSucceeded) return saved;
+  }
+  return kSucceeded;
+}
+
 ExitCode Fetch(const Session& session, Arguments arguments) {
   const int32_t e = ParseDecimal(arguments[0]);
   if (e < 1 || e > kMaxEvent) return Complain(kMisused, "no event number: " + arguments[0]);
@@ -172,12 +190,15 @@ ExitCode Fetch(const Session& session, Arguments arguments) {
   std::error_code error;  // shows when the first file is written
   fs::create_directories(directory, error);
   for (int n = 1; n <= std::ssize(*ftrs); ++n) {
+    const FTR& ftr = (*ftrs)[n - 1];
     const auto contents = session.client.ReadFile(e, n);
-    if (!contents) return Complain(kFailed, Format("the server does not have attachment %d", n));
-    const fs::path path = directory / FetchedName(e, n, info->header, (*ftrs)[n - 1]);
-    std::ofstream file(path, std::ios::binary);
-    if (!(file << *contents).flush()) return Complain(kFailed, "cannot write " + path.string());
-    std::puts(path.c_str());
+    if (!contents && (ftr.type != FileType::kTiff || ftr.page_count == 0)) {
+      return Complain(kFailed, Format("the server does not have attachment %d", n));
+    }
+    const ExitCode saved = contents
+                               ? Save(directory / FetchedName(e, n, info->header, ftr), *contents)
+                               : FetchPages(session.client, e, n, ftr, directory);
+    if (saved != kSucceeded) return saved;
   }
   return kSucceeded;
 }

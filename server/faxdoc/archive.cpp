@@ -160,20 +160,29 @@ void FetchNextFile() {
 
 // ---- The archive run
 
-// The directories below that of key arc, by key arp. Each letter stands for one: Y the year, M the
-// month, B both of them, D the day, H the hour.
-constexpr std::array<std::string_view, 8> kArchiveLayouts = {"",   "",   "Y",   "B",
-                                                             "YM", "BD", "YMD", "YMDH"};
+// The directories below that of key arc, one inside the other, by key arp.
+enum Level : uint8_t { kNoLevel, kYear, kYearAndMonth, kMonth, kDay, kHour };
+using ArchiveLayout = std::array<Level, 4>;
+constexpr std::array<ArchiveLayout, 8> kArchiveLayouts = {{
+    {},
+    {},
+    {kYear},
+    {kYearAndMonth},
+    {kYear, kMonth},
+    {kYearAndMonth, kDay},
+    {kYear, kMonth, kDay},
+    {kYear, kMonth, kDay, kHour},
+}};
 
-std::string LevelName(char level, DosDate date, DosTime time) {
+std::string LevelName(Level level, DosDate date, DosTime time) {
   switch (level) {
-    case 'Y':
+    case kYear:
       return Format("%04u", date.year);
-    case 'B':
+    case kYearAndMonth:
       return Format("%04u.%02u", date.year, date.month);
-    case 'M':
+    case kMonth:
       return Format("%02u", date.month);
-    case 'D':
+    case kDay:
       return Format("%02u", date.day);
     default:
       return Format("%02u", time.hour);
@@ -182,7 +191,8 @@ std::string LevelName(char level, DosDate date, DosTime time) {
 
 std::string MakeArchiveDir(EventId e) {
   std::string directory = Config.arc;
-  for (char level : kArchiveLayouts[Config.arp < kArchiveLayouts.size() ? Config.arp : 0]) {
+  for (Level level : kArchiveLayouts[Config.arp < kArchiveLayouts.size() ? Config.arp : 0]) {
+    if (level == kNoLevel) break;
     directory =
         dos::JoinPath(directory, LevelName(level, UnpackDate(EvDate[e]), UnpackTime(EvTime[e])));
     if (!dos::Exists(directory)) dos::MakeDir(directory);

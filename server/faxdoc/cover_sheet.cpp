@@ -98,7 +98,8 @@ class Expander {
   // No include mark comes about here, wherever its two characters are from.
   void Put(char c) {
     if (last_ == kIncludeMark[0] && c == kIncludeMark[1]) piece_ += ' ';
-    piece_ += last_ = c;
+    piece_ += c;
+    last_ = c;
   }
 
   void PutImage(std::string_view name) {

@@ -2,9 +2,13 @@
 // workstation program.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "tests/support/fax_images.h"
 #include "tests/support/server_process.h"
+#include "tests/support/telephone_line.h"
 #include "tests/support/test_pc.h"
 #include "workstation/client.h"
 
@@ -114,6 +118,20 @@ TEST_P(OverTheNetwork, TheProgramSendsListsAndFetches) {
   EXPECT_EQ(bounced.exit_code, 1);
   EXPECT_THAT(bounced.output, HasSubstr("no such user"));
   EXPECT_EQ(Workstation("send").exit_code, 2);
+}
+
+TEST_P(OverTheNetwork, TheProgramFetchesAFaxThatCouldNotBeJoinedPageByPage) {
+  const std::vector<std::string> pages = {TiffFile({TestPage(1)}), "in some other coding"};
+  PlaceCall(pc.root() / "LINE/101", "call", "kind=fax\n", pages);
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ann->List(kReceiveQueue).empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(Workstation("fetch 1 in").output, "in/1-1-001.tif\nin/1-1-002.tif\n");
+  EXPECT_EQ(ReadHostFile(pc.root() / "in/1-1-002.tif"), pages[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, OverTheNetwork,

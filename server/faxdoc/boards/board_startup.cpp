@@ -231,7 +231,8 @@ void FreeBoardCache() {
 BoardStatusBlock& BoardCache(int board) {
   if (board >= 1 && board <= std::ssize(status_cache)) return status_cache[board - 1];
   static BoardStatusBlock blank;
-  return blank = {};
+  blank = {};
+  return blank;
 }
 
 void BoardsAnswerOff() { SwitchAnswering(false); }

@@ -88,7 +88,15 @@ bool TakeOutcome(EventId e, int board) {
   }
   if (header.status > 0 && header.status != kStatusAborted) return false;
   job.header = header;
-  return job.ended = true;
+  job.ended = true;
+  return true;
+}
+
+void RescheduleEvent(EventId e, uint32_t due) {
+  UnindexEvent(e);
+  EvType[e] = kEvTask;
+  SetEventTime(e, due);
+  IndexEvent(e);
 }
 
 // The next two return false when the control file could not be written. The event then stays on
@@ -111,11 +119,7 @@ bool Retry(EventId e, int board, RetryEntry& row) {
     write_waiting();
   }
   UnlinkFile(ExtractName(e));
-
-  UnindexEvent(e);
-  EvType[e] = kEvTask;
-  SetEventTime(e, next_try);
-  IndexEvent(e);
+  RescheduleEvent(e, next_try);
   GiveUp(e, outcome.ftr_count, false);
   return true;
 }

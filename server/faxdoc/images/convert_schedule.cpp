@@ -244,7 +244,11 @@ EventId NextT2DEvent() {
 
 void T2DSchedule() {
   if (t2d_page != 0) T2DNextPage();
-  while (!T2DBusy && (T2DEvent != 0 || (T2DEvent = NextT2DEvent()) != 0)) T2DStart();
+  while (!T2DBusy) {
+    if (T2DEvent == 0) T2DEvent = NextT2DEvent();
+    if (T2DEvent == 0) break;
+    T2DStart();
+  }
   if (!T2DBusy) T2DWaiting = 0;
 }
 

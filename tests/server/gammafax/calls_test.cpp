@@ -306,15 +306,29 @@ TEST_F(BoardStart, EachFailureHasItsExitCode) {
       {62, "gfk=200", [] {}},
       {63, "gfq=other.$qu", [] {}},
       {67, "", stuck_send},
-      {60, "", [] { setenv("TALVEX_NUMBERS", "7", 1), pc::Boot(); }},
+      {60, "",
+       [] {
+         setenv("TALVEX_NUMBERS", "7", 1);
+         pc::Boot();
+       }},
       {59, "", [] { gfax::SetPipeFault(gfax::PipeFault::kStaysBusy); }},
-      {65, "", [] { GFaxInstalled(), gfax::KillChannel(2); }},
+      {65, "",
+       [] {
+         GFaxInstalled();
+         gfax::KillChannel(2);
+       }},
   };
   for (const auto& [code, settings, spoil] : cases) {
     TestServer server;
-    EXPECT_EQ(InChildProcess([&] { spoil(), server.Start(settings); }), code);
+    const auto exit_code = [&](const char* config, const std::vector<std::string>& flags) {
+      return InChildProcess([&] {
+        spoil();
+        server.Start(config, flags);
+      });
+    };
+    EXPECT_EQ(exit_code(settings, {}), code);
     if (code == 1) continue;
-    EXPECT_EQ(InChildProcess([&] { spoil(), server.Start("", {"/override"}); }), 0) << code;
+    EXPECT_EQ(exit_code("", {"/override"}), 0) << code;
   }
 }
 
