@@ -59,7 +59,8 @@ bool AdministratorScreen(ui::Screen& window, Settings& settings) {
   form.AddButton(7, kPasswordButton, text::kPasswordButton, text::kPasswordHint, 6);
   ui::Control& rights = form.AddGroup(32, 3, kCheckBoxGroup, kFirstRight, Text(text::kRights),
                                       text::kRightsHint, Text(text::kRightsCaption));
-  for (int bit = 0; bit < rights.count(); ++bit) rights.items[bit].checked = admin.rights >> bit & 1;
+  for (int bit = 0; bit < rights.count(); ++bit)
+    rights.items[bit].checked = admin.rights >> bit & 1;
   form.AddButton(2, kbd::kEnter, text::kOk, text::kAcceptChangesHint, 10)
       .AddButton(17, kbd::kEsc, text::kCancel, text::kGoBackHint, 10);
 

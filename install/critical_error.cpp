@@ -32,7 +32,8 @@ CritErrAnswer Explain(ui::Screen& box) {
     return answer;
   };
 
-  if (last_error.flags_and_drive & CriticalError::kNotDisk) return say(kAbort, text::kNotADiskError);
+  if (last_error.flags_and_drive & CriticalError::kNotDisk)
+    return say(kAbort, text::kNotADiskError);
   if (code == CriticalError::kWriteProtected) return say(kRetry, text::kWriteProtected, {drive});
   if (code == CriticalError::kGeneralFailure) return say(kRetry, text::kGeneralFailure, {drive});
   const auto names = Fields(ui::ResString(text::kErrorNames), '\n');

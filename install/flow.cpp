@@ -27,7 +27,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   CommandLine parsed;
   for (std::string_view argument : arguments) {
     if (EqualsNoCase(argument, "/bw")) parsed.colours = Colours::kMonochrome;
-    if (argument.find(':') == 1 && IsLetter(argument[0])) parsed.source_drive = ToUpper(argument[0]);
+    if (argument.find(':') == 1 && IsLetter(argument[0]))
+      parsed.source_drive = ToUpper(argument[0]);
   }
   return parsed;
 }

@@ -28,7 +28,8 @@ std::optional<std::string> Substitute(
 ScriptNames::Expansion ScriptNames::ExpandScriptLine(std::string_view line) const {
   bool wanted = true;
   const auto test_symbol = [&](std::string_view name) {
-    wanted &= std::ranges::any_of(symbols_, [&](auto& symbol) { return EqualsNoCase(symbol, name); });
+    wanted &=
+        std::ranges::any_of(symbols_, [&](auto& symbol) { return EqualsNoCase(symbol, name); });
     return std::string();
   };
   const auto value_of = [&](std::string_view name) {

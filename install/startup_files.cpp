@@ -31,7 +31,8 @@ std::string EditAutoexec(const Lines& old_lines, const Settings& settings) {
     if (Mentions(line, kMarker)) break;
     text += line + '\n';
   }
-  text += Format("%s\n%c:\ncd %s\n", kMarker, settings.install_dir[0], settings.install_dir.c_str());
+  text +=
+      Format("%s\n%c:\ncd %s\n", kMarker, settings.install_dir[0], settings.install_dir.c_str());
   return text.append(kTransports[settings.transport].program) + '\n';
 }
 

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   uint32_t face_id = kFirstFaceId;
   for (const FamilyNames& family : kFamilies) {
     for (const Style& style : kStyles) {
-      const std::string source = argv[1] + ("/Liberation" + family.name + "-" + style.name + ".ttf");
+      const std::string source =
+          argv[1] + ("/Liberation" + family.name + "-" + style.name + ".ttf");
       std::ifstream file(source, std::ios::binary);
       const std::string outlines{std::istreambuf_iterator<char>(file), {}};
       if (outlines.empty()) return Fail("cannot read " + source);

@@ -68,8 +68,9 @@ TypefaceResult InsertFace(const TypefaceRecord& record, std::string_view directo
   if (!descriptions || !entries) return kReadShort;
 
   Records records = RecordsIn(*descriptions);
-  const auto place = std::ranges::find_if(
-      records, [&](const TypefaceRecord& other) { return other.name.view() >= record.name.view(); });
+  const auto place = std::ranges::find_if(records, [&](const TypefaceRecord& other) {
+    return other.name.view() >= record.name.view();
+  });
   if (place != records.end() && place->name.view() == record.name.view()) return kOk;
 
   const Library library = ParseLibrary(LibraryPath(library_directory, record.path.view()), 1);

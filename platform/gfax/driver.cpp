@@ -20,7 +20,8 @@ constexpr PipeHandle kThePipe = 1;
 bool FailPendingSends() {
   QueueFile queue(QueuePath());
   for (const QueueRecord& record : queue.Records(kPendingList)) {
-    if (!(record.flags & kRecordInUse)) queue.MoveToTail(OutcomeOf(record, kCallNotMade), kSentList);
+    if (!(record.flags & kRecordInUse))
+      queue.MoveToTail(OutcomeOf(record, kCallNotMade), kSentList);
   }
   return queue.Tidy() == kQueueOk;
 }

@@ -1,7 +1,8 @@
 #include "platform/gfax/font_rom.h"
 
 asm(".pushsection .rodata\n"
-    "gfax_font_begin: .incbin \"" BOARD_FONT "\"\n"
+    "gfax_font_begin: .incbin \"" BOARD_FONT
+    "\"\n"
     "gfax_font_end:\n"
     ".popsection");
 extern "C" [[gnu::visibility("hidden")]] const char gfax_font_begin[], gfax_font_end[];

@@ -71,7 +71,8 @@ bool MakeDir(const fs::path& path) {
   std::error_code error;
   if (fs::is_directory(path, error)) return true;
   if (!path.has_relative_path() || !MakeDir(path.parent_path())) return false;
-  return Allowed(FileOp::kMakeDir, path) && (mkdir(path.c_str(), LineMode()) == 0 || errno == EEXIST);
+  return Allowed(FileOp::kMakeDir, path) &&
+         (mkdir(path.c_str(), LineMode()) == 0 || errno == EEXIST);
 }
 
 bool Rename(const fs::path& from, const fs::path& to) {
@@ -140,7 +141,8 @@ std::vector<std::string> NumberedFiles(std::vector<std::string> names, bool file
 // No value may break out of its line.
 std::string Printable(std::string_view value) {
   std::string text(value);
-  std::ranges::replace_if(text, [](uint8_t c) { return c < ' '; }, ' ');
+  std::ranges::replace_if(
+      text, [](uint8_t c) { return c < ' '; }, ' ');
   return text;
 }
 
@@ -205,10 +207,12 @@ std::optional<Answer> Dial(std::string_view number) {
   const fs::path script = directory / "answer";
   if (TypeOf(script) != fs::file_type::regular) return Answer{};
 
-  // Two servers must not use up the same line. One that finds the other at it finds the number busy.
+  // Two servers must not use up the same line. One that finds the other at it finds the number
+  // busy.
   const Descriptor lock(FileOp::kOpen, directory, O_RDONLY | O_DIRECTORY);
   if (!lock) return std::nullopt;
-  if (flock(lock.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return Answer{Answer::kBusy};
+  if (flock(lock.fd(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    return Answer{Answer::kBusy};
 
   const std::optional<std::string> text = ReadFile(script, 0, kMaxScriptBytes);
   if (!text) return std::nullopt;
@@ -278,8 +282,8 @@ std::optional<Contents> Inspect(const std::string& call) {
   }
   std::vector<std::string>& files = contents.files;
   files = NumberedFiles(*names, contents.info.file_transfer);
-  contents.complete =
-      !files.empty() && files.size() <= kMaxFiles && ParseDecimal(files.back()) == std::ssize(files);
+  contents.complete = !files.empty() && files.size() <= kMaxFiles &&
+                      ParseDecimal(files.back()) == std::ssize(files);
   files.resize(std::min<size_t>(files.size(), kMaxFiles));
   return contents;
 }

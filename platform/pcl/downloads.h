@@ -53,7 +53,8 @@ class Downloads {
   void Control(DownloadControl control, int id = 0) {
     using enum DownloadControl;
     const bool all = control == kDeleteAll || control == kDeleteTemporary;
-    auto [entry, end] = all ? std::pair{entries_.begin(), entries_.end()} : entries_.equal_range(id);
+    auto [entry, end] =
+        all ? std::pair{entries_.begin(), entries_.end()} : entries_.equal_range(id);
     if (all) progress_.Work(entries_.size() / 16);
 
     while (entry != end) {

@@ -1,4 +1,5 @@
-// The printer's settings: all that a reset puts back, and that a called macro leaves as it found it.
+// The printer's settings: all that a reset puts back, and that a called macro leaves as it found
+// it.
 #pragma once
 
 #include <array>

@@ -111,8 +111,8 @@ class Interpreter {
   Page page_;
 
   Point cursor_;
-  bool cursor_at_home_ = true;  // it follows the top margin and the line height until it is used
-  bool page_overflowed_ = false;     // the latest page was ejected by a line feed
+  bool cursor_at_home_ = true;    // it follows the top margin and the line height until it is used
+  bool page_overflowed_ = false;  // the latest page was ejected by a line feed
   std::vector<Point> cursor_stack_;  // places on the sheet
   double last_advance_ = 0;
   bool plain_text_ = false;

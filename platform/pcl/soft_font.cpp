@@ -74,7 +74,8 @@ SoftFont::SoftFont(ConstBytes download, Progress& progress) : progress_(progress
   const auto header = Load<FontHeader>(download.first(std::min(size, download.size())));
   type_ = header.type;
   drawable_ = header.format == kBitmapAt300Dpi;
-  if (header.format == kBitmapWithResolution && std::min(header.x_dpi, header.y_dpi) >= kLowestDpi) {
+  if (header.format == kBitmapWithResolution &&
+      std::min(header.x_dpi, header.y_dpi) >= kLowestDpi) {
     drawable_ = true;
     dot_ = {kInch / header.x_dpi, kInch / header.y_dpi};
   }

@@ -89,7 +89,8 @@ Choice NextToPrint() {
 bool SummaryIsOpen() { return SheetEvent != 0 && OpenSheetKind == SheetKind::kSummary; }
 
 bool MaySchedulePrinting() {
-  return ShutdownState == kRunning && !PrinterHalted && PrintState == kPrintIdle && !SummaryIsOpen();
+  return ShutdownState == kRunning && !PrinterHalted && PrintState == kPrintIdle &&
+         !SummaryIsOpen();
 }
 
 // The event stays queued if it was.

@@ -65,16 +65,18 @@ void AssertFail(uint16_t value, int line, std::string_view module) {
 
 void FatalError(uint16_t code, uint16_t detail) {
   Print("*** Server catastrophic error -- the server cannot continue.\n");
-  const FailRecord record{kFailRecordVersion, DateNow.year,   DateNow.month,
-                          DateNow.day,        TimeNow.hour,   TimeNow.minute,
-                          TimeNow.second,     code,           detail};
+  const FailRecord record{kFailRecordVersion, DateNow.year, DateNow.month,
+                          DateNow.day,        TimeNow.hour, TimeNow.minute,
+                          TimeNow.second,     code,         detail};
   // Not a tracked handle: this may come before there are any, or because there are none left.
   const dos::File file(dos::Create("TALVEX.ERR"));
   if (file && dos::WriteExactly(file.handle(), BytesOf(record))) {
     Print("*** For a full description of why the server failed\n*** issue the command DESCFAIL\n");
   } else {
-    Print("*** The server cannot store error information,\n"
-          "*** please issue the command DESCFAIL %u %u\n", code, detail);
+    Print(
+        "*** The server cannot store error information,\n"
+        "*** please issue the command DESCFAIL %u %u\n",
+        code, detail);
   }
 }
 

@@ -26,7 +26,9 @@ const char* Graded(int value, std::initializer_list<Grade> grades, const char* a
 
 std::string Decimal(int64_t value) { return std::to_string(value); }
 
-std::string LongDate(DosDate date) { return Format("%04d-%02d-%02d", date.year, date.month, date.day); }
+std::string LongDate(DosDate date) {
+  return Format("%04d-%02d-%02d", date.year, date.month, date.day);
+}
 
 std::string ShortDate(DosDate date) {
   return Format("%02d/%02d/%02d", date.month, date.day, date.year % 100);
@@ -62,7 +64,10 @@ constexpr struct {
     {'H', [](Header h) -> Text { return NoiseWord(h.noise); }},
     {'I', [](Header h) { return h.remote_csid.str(); }},
     {'J', [](Header h) { return AuditNumber(h.audit_number); }},
-    {'L', [](Header h) { return Clock({h.connect_hours, h.connect_minutes, h.connect_seconds}); }},
+    {'L',
+     [](Header h) {
+       return Clock({h.connect_hours, h.connect_minutes, h.connect_seconds});
+     }},
     {'M', [](Header) { return Config.svn; }},
     {'N', [](Header h) { return h.destination.str(); }},
     {'O', [](Header h) { return Decimal(h.status); }},
@@ -76,7 +81,8 @@ constexpr struct {
     {'T', [](Header h) { return Clock(UnpackTime(h.time)); }},
     {'V', [](Header h) { return Text(SkipTagPrefixes(h.tag.view())); }},
     {'v', [](Header h) { return h.tag.str(); }},
-    {'W', [](Header h) -> Text { return h.event_type == CasEventType::kSend ? "Send" : "Receive"; }},
+    {'W',
+     [](Header h) -> Text { return h.event_type == CasEventType::kSend ? "Send" : "Receive"; }},
     {'X', [](Header h) -> Text { return TransferWord(h.transfer_type); }},
 };
 

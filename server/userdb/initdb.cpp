@@ -174,7 +174,8 @@ int CheckLayouts() {
 bool SetSortOrder(std::string_view text) {
   using enum tables::SortOrder;
   static constexpr std::pair<char, tables::SortOrder> kOrders[] = {
-      {'A', kAscii}, {'I', kIntl}, {'N', kNorDan}, {'S', kSwedFin}, {'F', kSwedFin}, {'D', kNorDan40}};
+      {'A', kAscii},   {'I', kIntl},    {'N', kNorDan},
+      {'S', kSwedFin}, {'F', kSwedFin}, {'D', kNorDan40}};
   const char letter = text.empty() ? ' ' : text[0];
   for (const auto& [name, order] : kOrders) {
     if (name != ToUpper(letter)) continue;

@@ -64,7 +64,9 @@ bool ServerProcess::Ended() {
   return exit_code_.has_value();
 }
 
-int ServerProcess::Wait() { return WaitFor([&] { return Ended(); }) ? *exit_code_ : Kill(); }
+int ServerProcess::Wait() {
+  return WaitFor([&] { return Ended(); }) ? *exit_code_ : Kill();
+}
 
 int ServerProcess::EndWith(int signal) {
   if (!Ended()) kill(pid_, signal);

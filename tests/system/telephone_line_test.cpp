@@ -41,7 +41,8 @@ class Office {
 
   int16_t OutcomeOf(EventId e) {
     std::optional<workstation::EventInfo> info;
-    const bool ended = WaitFor([&] { return (info = client_->Info(e)) && info->queue == kLogQueue; });
+    const bool ended =
+        WaitFor([&] { return (info = client_->Info(e)) && info->queue == kLogQueue; });
     return ended ? info->header.status.get() : kStatusWaiting;
   }
 
@@ -58,10 +59,11 @@ TEST(TelephoneLine, TwoServersDeliverAFaxAndAFileToTheNamedUser) {
   Office ann("ANN", "111", "10");
   Office bob("BOB", "222", "10", &ann);
   const std::string bytes("\0\1\r\n\032\377", 6);
-  const EventId fax = ann->Submit({.destination = "222",
-                                   .attachments = {{FileType::kDcx, DcxFile({TestPage(1), TestPage(2)})}},
-                                   .cover_page = true,
-                                   .to_name = "BOB"});
+  const EventId fax =
+      ann->Submit({.destination = "222",
+                   .attachments = {{FileType::kDcx, DcxFile({TestPage(1), TestPage(2)})}},
+                   .cover_page = true,
+                   .to_name = "BOB"});
   const EventId file = bob->Submit({.destination = "111",
                                     .attachments = {{.contents = bytes}, {.contents = "second"}},
                                     .transfer_type = TransferType::kFile,
@@ -74,8 +76,9 @@ TEST(TelephoneLine, TwoServersDeliverAFaxAndAFileToTheNamedUser) {
   const EventId fax_in = bob->List(kReceiveQueue).at(0);
   EXPECT_EQ(bob->Info(fax_in)->header.owner, bob->Mailbox());
   EXPECT_EQ(bob->Info(fax_in)->header.remote_csid.view(), "ANN's office");
-  EXPECT_THAT(DcxPages(bob->ReadFile(fax_in, 1).value()),
-              ElementsAre(testing::ResultOf(CountInk, testing::Gt(1000)), TestPage(1), TestPage(2)));
+  EXPECT_THAT(
+      DcxPages(bob->ReadFile(fax_in, 1).value()),
+      ElementsAre(testing::ResultOf(CountInk, testing::Gt(1000)), TestPage(1), TestPage(2)));
 
   const EventId file_in = ann->List(kReceiveQueue).at(0);
   EXPECT_EQ(ann->Info(file_in)->header.owner, ann->Mailbox());
@@ -95,7 +98,8 @@ TEST(TelephoneLine, BusyAndNoAnswerAreRetriedAndTheCallCanBeAborted) {
     return fs::exists(far_end / names.at(0) / "001.tif");
   };
   ASSERT_TRUE(WaitFor(page_under_way)) << ann.pc.Read("ERROR.LOG");
-  EXPECT_THAT(ann.pc.Read("ERROR.LOG"), testing::AllOf(HasSubstr("gfax#3601"), HasSubstr("gfax#3602")));
+  EXPECT_THAT(ann.pc.Read("ERROR.LOG"),
+              testing::AllOf(HasSubstr("gfax#3601"), HasSubstr("gfax#3602")));
 
   EXPECT_EQ(ann->Call(Cas::kAbort).ax, 0);
   EXPECT_EQ(ann.OutcomeOf(e), kStatusAborted);

@@ -49,7 +49,8 @@ void StopNow() {
   ShutdownState = kStopNow;
   LogMessage("!Immediate server shutdown");
   NotifyServerStatus(Format("%04u-%02u-%02u  %02u:%02u Talvex shutting down IMMEDIATELY",
-                            DateNow.year, DateNow.month, DateNow.day, TimeNow.hour, TimeNow.minute));
+                            DateNow.year, DateNow.month, DateNow.day, TimeNow.hour,
+                            TimeNow.minute));
 }
 
 void TakeAnswer(kbd::Key key) {

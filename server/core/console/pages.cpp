@@ -63,8 +63,8 @@ std::string UserRow(int slot) {
                   s.OutBoard, s.InBoard, s.Rights, s.WatchdogSecs);
   }
   if (s.Mailbox == 0) return Format("%03d:    Not in use", slot);
-  return Format("%03d:    %-20.20s    %04u   %05u  %s", slot, UserName(s.Mailbox).c_str(), s.Mailbox,
-                s.Packets, RightsWord(s.Rights));
+  return Format("%03d:    %-20.20s    %04u   %05u  %s", slot, UserName(s.Mailbox).c_str(),
+                s.Mailbox, s.Packets, RightsWord(s.Rights));
 }
 
 // ---- Status

@@ -6,7 +6,8 @@
 inline constexpr int kUserRows = 10;
 inline constexpr int kDeviceRows = 8;
 
-// Each draws the whole of its page on a cleared window. `first` is the slot or the board at the top.
+// Each draws the whole of its page on a cleared window. `first` is the slot or the board at the
+// top.
 void DrawUsersPage(ConsoleWindow& window, int first);
 void DrawStatusPage(ConsoleWindow& window);
 void DrawDevicesPage(ConsoleWindow& window, int first);

@@ -15,9 +15,9 @@ namespace {
 enum LookUp : uint8_t { kBaseNameOnly = 0, kRelativeName = 1, kAsGivenFirst = 2 };
 
 // In the server directory. In a name, "#" is a digit and a final "*" is any rest.
-constexpr std::string_view kPrivateInServerDir[] = {"GRP##\\*",   "BOARD##\\*", "DELETED\\*",
-                                                    "TALVEX.CF*", "TALVEX.TSK", "TALVEX.BAK",
-                                                    "TALVEX.TRF", "QUEUE.*",    "PHONE.B##"};
+constexpr std::string_view kPrivateInServerDir[] = {
+    "GRP##\\*",   "BOARD##\\*", "DELETED\\*", "TALVEX.CF*", "TALVEX.TSK",
+    "TALVEX.BAK", "TALVEX.TRF", "TALVEX.LCK", "QUEUE.*",    "PHONE.B##"};
 constexpr std::string_view kPrivateWorkingFiles[] = {"TALVEX.TRF", "PHONE.B##", "DOCLIST.B##"};
 
 bool Matches(std::string_view name, std::string_view shape) {

@@ -58,7 +58,9 @@ FileMoveResult MoveAnOpenFile() {
   dos::Delete(kInRoot);  // left by a stop in the middle of this test, it would fail it for good
   CritErrReport.failures = 0;
   dos::File file(dos::Create(kHere));
-  FileMoveResult result = !file ? kCreateFailed : dos::Rename(kHere, kInRoot) ? kMoved : kRenameFailed;
+  FileMoveResult result = !file                         ? kCreateFailed
+                          : dos::Rename(kHere, kInRoot) ? kMoved
+                                                        : kRenameFailed;
   if (!file.Close()) result = kCloseFailed;
   dos::Delete(kInRoot);
   return CritErrReport.failures ? kCriticalError : result;

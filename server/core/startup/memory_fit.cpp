@@ -85,7 +85,8 @@ void FitConventionalMemory(Fit& fit) {
   if (Config.buf < kWantedBuffers) {
     Raise(Config.buf, kWantedBuffers, fit.conventional, CommBuffSize);
     Log("- Increasing communication buffers to %u", Config.buf);
-    if (XP_Name == std::string_view("NetBIOS")) Config.cmd = std::min(Config.cmd, kMostNetBiosCommands);
+    if (XP_Name == std::string_view("NetBIOS"))
+      Config.cmd = std::min(Config.cmd, kMostNetBiosCommands);
     ++fit.changes;
   }
   if (Config.cac < kWantedCacheSlots && fit.conventional >= kConventionalSlotSize && !fit.ems &&

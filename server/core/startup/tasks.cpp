@@ -109,7 +109,8 @@ constexpr struct Task {
 };
 
 void RunTask(std::string_view line) {
-  const auto task = std::ranges::find(kTasks, ToUpper(line.substr(0, kTaskNameLength)), &Task::name);
+  const auto task =
+      std::ranges::find(kTasks, ToUpper(line.substr(0, kTaskNameLength)), &Task::name);
   if (task != std::end(kTasks) && line.find('=') == kTaskNameLength) {
     task->run(line.substr(kTaskNameLength + 1));
   } else {

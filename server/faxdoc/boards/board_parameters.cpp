@@ -46,7 +46,9 @@ struct ParameterLine {
 };
 
 // Decimal, hexadecimal after "0x", or octal after "0".
-int ParseNumber(std::string_view text) { return std::strtol(std::string(text).c_str(), nullptr, 0); }
+int ParseNumber(std::string_view text) {
+  return std::strtol(std::string(text).c_str(), nullptr, 0);
+}
 
 std::optional<ParameterLine> ParseLine(std::string_view line) {
   std::vector<std::string_view> fields = Tokens(line.substr(0, kMaxLineLength), kWhiteSpace);
@@ -100,7 +102,8 @@ void LoadBoardParams(int board) {
   const std::optional<std::vector<std::string>> lines = dos::ReadLines(path);
   if (!lines) {
     const dos::Error error = dos::LastError();
-    Log("!%s : %d : %s", error == dos::Error::kCriticalFailure ? "I/O error" : "Cannot open for reading",
+    Log("!%s : %d : %s",
+        error == dos::Error::kCriticalFailure ? "I/O error" : "Cannot open for reading",
         static_cast<int>(error), path.c_str());
     return;
   }

@@ -65,8 +65,9 @@ TEST_F(InstalledFiles, TheTransportDecidesTheComputedKeys) {
     settings_.transport = c.transport;
     settings_.upgrade = c.upgrade;
     const std::string text = Rewritten("adn=1\nusn=2\nbuf=50\ncmd=99\ndog=60\nren=0\n");
-    for (const std::string& line : std::vector<std::string>{
-             "adn=" + c.notices, "usn=" + c.notices, "buf=" + c.buf, "cmd=" + c.cmd, "dog=0", "ren=1"}) {
+    for (const std::string& line :
+         std::vector<std::string>{"adn=" + c.notices, "usn=" + c.notices, "buf=" + c.buf,
+                                  "cmd=" + c.cmd, "dog=0", "ren=1"}) {
       EXPECT_THAT(text, HasSubstr(line + "\r\n")) << c.transport;
     }
   }
@@ -77,11 +78,12 @@ TEST_F(InstalledFiles, AnUpgradeCarriesSettingsOverUncutAndInventsNone) {
   const std::string long_text(400, 'x');
   std::string long_list = "1";
   for (int i = 2; i <= 40; ++i) long_list += "," + std::to_string(i);
-  EXPECT_EQ(Rewritten("xyz=1\r\nsvn=" + long_text + "  \r\nDEA=5\r\nrtr=" + long_list +
-                      "\r\nret=\r\ndsb=3\r\ndrb=16777217\r\nxyz=2\r\nps1=" + long_text),
-            "adn=31\r\nbuf=110\r\ncmd=255\r\ndog=0\r\ndrb=16777217\r\ndsb=3\r\nren=1\r\nret=\r\nrtr=" +
-                long_list + "\r\nsvn=" + long_text + "\r\nusn=31\r\nxyz=2\r\nDEA=5\r\nps1=" +
-                long_text + "\r\n");
+  EXPECT_EQ(
+      Rewritten("xyz=1\r\nsvn=" + long_text + "  \r\nDEA=5\r\nrtr=" + long_list +
+                "\r\nret=\r\ndsb=3\r\ndrb=16777217\r\nxyz=2\r\nps1=" + long_text),
+      "adn=31\r\nbuf=110\r\ncmd=255\r\ndog=0\r\ndrb=16777217\r\ndsb=3\r\nren=1\r\nret=\r\nrtr=" +
+          long_list + "\r\nsvn=" + long_text + "\r\nusn=31\r\nxyz=2\r\nDEA=5\r\nps1=" + long_text +
+          "\r\n");
 }
 
 TEST_F(InstalledFiles, ANewInstallationNormalisesValuesAndFillsInPresets) {

@@ -65,7 +65,8 @@ TEST(Dates, CountFromTheYearOne) {
   EXPECT_EQ(EncodeDate({1, 1, 1}), 1);
   EXPECT_EQ(EncodeDate({1970, 1, 1}), 719163);
   EXPECT_EQ(DecodeDate(730179), (DosDate{2000, 2, 29}));
-  for (DosDate bad : {DosDate{1900, 2, 29}, {1994, 13, 1}, {1994, 0, 0}, {0, 1, 1}, {65535, 1, 1}}) {
+  for (DosDate bad :
+       {DosDate{1900, 2, 29}, {1994, 13, 1}, {1994, 0, 0}, {0, 1, 1}, {65535, 1, 1}}) {
     EXPECT_FALSE(EncodeDate(bad));
   }
   EXPECT_FALSE(DecodeDate(0));
@@ -164,7 +165,8 @@ TEST_F(TableTest, IsSharedWithTheSqliteTool) {
   for (const auto& entry : fs::directory_iterator(pc.Host("PEOPLE.DB").parent_path())) {
     if (!IsTableFile(entry.path().filename().string())) continue;
     ++files;
-    EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write) << entry;
+    EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << entry;
   }
   EXPECT_EQ(files, 4);
 }

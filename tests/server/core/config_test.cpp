@@ -37,10 +37,10 @@ TEST_F(ConfigFile, WritesEveryKeyAndReadsItBackUnchanged) {
   ASSERT_EQ(lines.size(), 147u);
   EXPECT_EQ(lines.front(), "aco=");
   EXPECT_EQ(lines.back(), "zzz=0");
-  EXPECT_THAT(lines, testing::IsSupersetOf({"brb=3", "brd=203", "brn=GFAX1.01", "cmd=255",
-                                            "col=23,127,113,79", "dba=C:\\TALVEX\\", "drb=-1",
-                                            "hpp=-FC:\\TD\\TYPE\\", "pes=27,69", "pxs=i", "sla=",
-                                            "ret=5,10,15,15,15", "tce=120", "xpn=Memory(576)"}));
+  EXPECT_THAT(lines, testing::IsSupersetOf(
+                         {"brb=3", "brd=203", "brn=GFAX1.01", "cmd=255", "col=23,127,113,79",
+                          "dba=C:\\TALVEX\\", "drb=-1", "hpp=-FC:\\TD\\TYPE\\", "pes=27,69",
+                          "pxs=i", "sla=", "ret=5,10,15,15,15", "tce=120", "xpn=Memory(576)"}));
   EXPECT_EQ(RoundTrip(defaults.substr(1)), defaults);
   EXPECT_EQ(said, "");
 }
@@ -96,7 +96,8 @@ TEST_F(ConfigFile, ErrorMapHasAnEntryForEachLine) {
   EXPECT_EQ(ReadErrorMap(), 1);
   pc.Write("TALVEX.EMT", "; a comment\r\n3001 40b busy\r\n");
   EXPECT_EQ(ReadErrorMap(), 0);
-  EXPECT_THAT(ErrorMap, testing::ElementsAre(testing::FieldsAre(0, 0), testing::FieldsAre(3001, -1035)));
+  EXPECT_THAT(ErrorMap,
+              testing::ElementsAre(testing::FieldsAre(0, 0), testing::FieldsAre(3001, -1035)));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST_F(StartupTest, AnAssertionStopsTheServerOnlyWhenAskedTo) {
 TEST_F(StartupTest, WipesOnlyWhenTheOperatorAgrees) {
   ASSERT_EQ(InChildProcess([&] {
               Start();
-              Login("ANN").Submit({.destination = "1", .attachments = {{.contents = "x"}}, .date = 0x7021});
+              Login("ANN").Submit(
+                  {.destination = "1", .attachments = {{.contents = "x"}}, .date = 0x7021});
               Stop();
             }),
             0);

@@ -61,9 +61,9 @@ TEST_F(Gateway, LeadsToNoPrivateFile) {
   Start("lse=2");
   Queued(Login("ANN"));
   TestUser& mallory = Login("MALLORY");
-  const std::string names[] = {"TALVEX.CFG", "GRP00\\USR00001\\QRX0001H.001", "DB\\USERS.DB",
-                               "C:\\TALVEX\\GRP00\\USR00001\\QRX0001H.TCF", "LIB\\..\\TALVEX.CFG",
-                               std::string(512, 'A')};
+  const std::string names[] = {"TALVEX.CFG",          "GRP00\\USR00001\\QRX0001H.001",
+                               "DB\\USERS.DB",        "C:\\TALVEX\\GRP00\\USR00001\\QRX0001H.TCF",
+                               "LIB\\..\\TALVEX.CFG", std::string(512, 'A')};
   for (const std::string& name : names) {
     EXPECT_THAT(Open(mallory, name), FailsWith(0x0302)) << name;
     EXPECT_EQ(mallory.Call(Cas::kOpenByPath, {}, AsBytes(name)).ax, 0xFCFE) << name;

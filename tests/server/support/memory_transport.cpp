@@ -69,7 +69,8 @@ RequestPacket* XP_Receive() {
 void XP_Report(RequestPacket& packet, uint16_t length) {
   ASSERT_LE(length, sizeof packet);
   const ConstBytes reply = BytesOf(packet).first(length);
-  if (links.contains(XP_Session)) links[XP_Session]->replies.emplace_back(reply.begin(), reply.end());
+  if (links.contains(XP_Session))
+    links[XP_Session]->replies.emplace_back(reply.begin(), reply.end());
   GiveBack(packet);
 }
 

@@ -52,7 +52,9 @@ class TestServer {
   // The console's rows, each ended by a line feed.
   std::string Screen() const;
   // The directory of a number on the telephone line, and the whole calls in it.
-  std::filesystem::path Line(const std::string& number) const { return pc.root() / "LINE" / number; }
+  std::filesystem::path Line(const std::string& number) const {
+    return pc.root() / "LINE" / number;
+  }
   std::vector<std::filesystem::path> Calls(const std::string& number) const;
 
   TestPc pc;

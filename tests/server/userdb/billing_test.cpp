@@ -42,8 +42,9 @@ TEST(TrsBilling, LooksCodesUpInTheBillingSystemsTables) {
   const auto users = pc.Host("C:\\BILL\\VALUSER.DB");
   WriteParadoxTable(users, "UKey", 10, {"ANN       "});
   EXPECT_FALSE(InitTrsBilling()) << "one table is missing";
-  WriteParadoxTable(pc.Host("C:\\BILL").string() + "/valcm.db", "CMKey", 32,
-                    {Format("%-32s", "0010"), Format("%-32s", "0010001"), Format("%-32s", "0020007")});
+  WriteParadoxTable(
+      pc.Host("C:\\BILL").string() + "/valcm.db", "CMKey", 32,
+      {Format("%-32s", "0010"), Format("%-32s", "0010001"), Format("%-32s", "0020007")});
   ASSERT_TRUE(InitTrsBilling());
 
   for (const auto& [text, bits] : {std::pair{"ann/10/1", 0},
