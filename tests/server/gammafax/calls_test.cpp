@@ -1,6 +1,7 @@
 // Calls through the whole server: how each way of ending reaches the event.
 #include <gmock/gmock.h>
 
+#include "base/format.h"
 #include "platform/gfax/driver.h"
 #include "platform/imaging/tiff.h"
 #include "platform/pc/host.h"
@@ -85,6 +86,41 @@ TEST_F(Calling, ACoverPageAndEveryKindOfAttachmentArriveInOrder) {
   EXPECT_EQ(header.destination.view(), number);
   RunFor(2s);
   EXPECT_EQ(Count(gfax::kSentList), 0u);
+}
+
+TEST_F(Calling, TheSendersLogNoticeAndAuditRowTellTheSameCall) {
+  Start("csi=HEAD OFFICE");
+  TestUser& ann = Login("ANN");
+  const EventId e =
+      ann.Submit({.destination = "555-12 34",
+                  .attachments = {{FileType::kDcx, DcxFile({TestPage(1), TestPage(2)}), "A.DCX"},
+                                  {.contents = "Our prices for next year.", .path = "A.TXT"}},
+                  .transfer_type = TransferType::kFineFax,
+                  .cover_page = true,
+                  .to_name = "Jo Smith",
+                  .from_name = "Ann Lee"});
+  ASSERT_EQ(RunUntilEnded(e), kStatusCompleted) << LogText();
+
+  ASSERT_EQ(Calls("5551234").size(), 1u);
+  const auto has_ink = testing::ResultOf(CountInk, testing::Gt(100));
+  EXPECT_THAT(CallPages(Calls("5551234")[0]),
+              ElementsAre(has_ink, TestPage(1), TestPage(2), has_ink));
+
+  EXPECT_THAT(ann.List(kLogQueue), testing::Contains(e));
+  const ControlFile header = ann.Info(e).value().header;
+  EXPECT_EQ(header.status, kStatusCompleted);
+  EXPECT_EQ(header.pages_sent, 4u);
+  EXPECT_EQ(header.destination.view(), "555-12 34");
+  EXPECT_EQ(header.remote_csid.view(), "5551234");
+  EXPECT_NE(header.audit_number, 0u);
+  EXPECT_THAT(Notices, testing::Contains("ANN\tTalvex: Fax sent to Jo Smith, CSID=5551234"));
+
+  const std::string audit = RunCommand("sqlite3 '" + pc.Host("DB\\AUDIT.DB").string() +
+                                       "' 'SELECT Mode, Type, Status, Pages, \"To\", \"From\", "
+                                       "Phone, CSID, ID, GFaxStat FROM AUDIT' 2>&1")
+                                .output;
+  EXPECT_EQ(audit, Format("Fine|Send|0|4|Jo Smith|Ann Lee|555-12 34|5551234|%08u|0\n",
+                          header.audit_number.get()));
 }
 
 TEST_F(Calling, ANumberNeverNamesAFile) {
