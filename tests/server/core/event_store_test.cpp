@@ -158,4 +158,35 @@ TEST_F(EventStore, TheQueueFileHasItsLayoutAndBringsTheWaitingWorkBack) {
   }
 }
 
+// Whatever QUEUE.DAT says, the server starts, and each chain has one master that is no slave.
+TEST_F(EventStore, AQueueFileThatIsShortOrLoopsIsTakenSafely) {
+  const workstation::Fax next_year{.destination = "5551234", .date = PackDate({2004, 1, 1})};
+  ASSERT_EQ(InChildProcess([&] {
+              Start();
+              TestUser& ann = Login("ANN");
+              for (int i = 0; i < 6; ++i) ann.Submit(next_year);
+              Stop();
+            }),
+            0);
+  std::string rings(sizeof(EvChain), '\0');
+  for (auto [e, chain] : {std::pair{1, 2}, {2, 3}, {3, 1}, {4, 4}, {5, 6}, {6, 5}}) {
+    rings[2 * e] = static_cast<char>(chain);
+  }
+  for (const std::string& queue : {rings, rings.substr(0, 13), std::string(12000, '\xFF')}) {
+    pc.Write("QUEUE.DAT", queue);
+    EXPECT_EQ(InChildProcess([&] {
+                Start();
+                EXPECT_EQ(QueueCount, 6);
+                for (EventId e = 1; e <= 6; ++e) {
+                  if (IsChainSlave(e)) {
+                    EXPECT_EQ(EvChain[EvChain[e]], kChainMaster) << e;
+                  }
+                }
+                Stop();
+              }),
+              0)
+        << queue.size() << " bytes";
+  }
+}
+
 }  // namespace
