@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -34,6 +35,11 @@ Code AddPrimaryKey(std::string_view path, size_t leading_fields);
 Code AddSecondaryIndex(std::string_view path, size_t field);
 // Makes every index of the table anew from its rows.
 Code RebuildIndexes(std::string_view path);
+
+// The steps that SQLite has taken for this process: a measure of the tables' work that no clock or
+// machine sways. A search through an index takes a few dozen, a look at every row at least one a
+// row.
+int64_t StepsTaken();
 
 // Whether the file is a table or goes with one. Those beside it may hold its newest rows.
 bool IsTableFile(std::string_view file_name);

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "platform/pc/code_page.h"
 #include "platform/pc/faults.h"
+#include "platform/tables/engine.h"
 
 namespace tables {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 constexpr std::chrono::microseconds kBusyPause{500};
 constexpr int kBusyTries = 6000;
 constexpr int kWidestAlpha = 255;
+
+int64_t steps_taken = 0;
 
 int WaitWhileBusy(void*, int tries) {
   if (tries >= kBusyTries) return 0;
@@ -131,6 +134,7 @@ Code Connection::Run(const std::string& sql, std::span<const Value> parameters,
     for (size_t i = 0; i < row.size(); ++i) row[i] = Column(statement, i);
     each_row(row);
   }
+  steps_taken += sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 1);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   return CodeOf(status);
@@ -161,6 +165,8 @@ Code Connection::Sync() {
 }
 
 int64_t Connection::LastInsertedRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int64_t StepsTaken() { return steps_taken; }
 
 std::string QuoteName(std::string_view name) {
   std::string quoted = "\"";
