@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "platform/pc/faults.h"
 #include "server/core/config/server_config.h"
+#include "server/core/events/control_file.h"
 #include "server/core/events/event_store.h"
 #include "server/core/files/control_cache.h"
 #include "server/core/files/file_layer.h"
@@ -242,6 +243,57 @@ TEST_F(Files, TheTransitFileIsCurrentAndMayBeDamaged) {
     GiveUp(e, 3, false);
     ASSERT_EQ(pc.Read(AttachNameOf(kServerMailbox, e, 3)), "three");
   }
+}
+
+TEST(ControlFileLayout, PutsEachFieldWhereWorkstationsReadIt) {
+  ControlFile header{};
+  header.event_type = CasEventType::kReceive;
+  header.transfer_type = TransferType::kFile;
+  header.status = kStatusConversionFailed;
+  header.time = 0x1234;
+  header.date = 0x5678;
+  header.ftr_count = 2;
+  header.ftr_offset = 384;
+  header.destination = "{ANN}";
+  header.tag = "ZOR";
+  header.total_pages = 0x01020304;
+  header.cover_page = 2;
+  header.board = 7;
+  header.retries = 3;
+  header.audit_number = 0x0A0B0C0D;
+  header.owner = kServerMailbox;
+  header.cover_status = 1;
+  header.queue_option = 5;
+  header.remote_csid = "CSID";
+  header.to_name = "TO";
+  header.from_name = "FROM";
+  header.image_path = "*LOGO.PCX";
+  const std::string_view bytes = AsText(BytesOf(header));
+  for (auto [offset, expected] : {std::pair{0, "\1\2\x7E\xFD\x34\x12\x78\x56\2\0\x80\1{ANN}\0"s},
+                                  {59, "ZOR\0"s},
+                                  {127, "\4\3\2\1"s},
+                                  {137, "\2"s},
+                                  {196, "\7\3\x0D\x0C\x0B\x0A\0\0\x41\x1F"s},
+                                  {216, "\1\5CSID\0"s},
+                                  {239, "TO\0"s},
+                                  {271, "FROM\0"s},
+                                  {303, "*LOGO.PCX\0"s}}) {
+    EXPECT_EQ(bytes.substr(offset, expected.size()), expected) << offset;
+  }
+
+  FTR ftr{};
+  ftr.type = FileType::kPcl;
+  ftr.text_size = 1;
+  ftr.status = FtrStatus::kMoved;
+  ftr.bytes_sent = 0x11223344;
+  ftr.file_size = 0x55667788;
+  ftr.pages_sent = 0x99AA;
+  ftr.page_count = 0xBBCC;
+  ftr.path = "A.PCL";
+  EXPECT_EQ(AsText(BytesOf(ftr)).substr(0, 21),
+            "\x10\1\2\x44\x33\x22\x11\x88\x77\x66\x55\xAA\x99\xCC\xBB"
+            "A.PCL\0"s);
+  EXPECT_EQ(FtrPosition(header, 2), 512u);
 }
 
 }  // namespace
