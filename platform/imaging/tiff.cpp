@@ -147,6 +147,9 @@ TiffReader::Result TiffReader::ReadDirectory() {
     if (!input_.Read(BytesOf(entry))) return Result::kInvalid;
   }
   if (!input_.Read(BytesOf(next))) return Result::kInvalid;
+  // A damaged chain that comes round again would give the same pages for ever.
+  directories_read_.push_back(next_directory_);
+  if (std::ranges::find(directories_read_, Host(next)) != directories_read_.end()) next = 0;
 
   page_ = {};
   directory_ = {};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/bytes.h"
 #include "platform/imaging/byte_reader.h"
@@ -90,7 +91,8 @@ class TiffReader {
 
   explicit TiffReader(ByteReader::Source source) : input_(std::move(source)) {}
 
-  // Goes to the first page, or the next that is linked. A damaged file may have pages without end.
+  // Goes to the first page, or the next that is linked. A link back to a page that has been read
+  // ends the file.
   Result NextPage();
   const Page& page() const { return page_; }
   // With the current one, as the page announces it; 2 while all that is known is that more follow.
@@ -122,6 +124,7 @@ class TiffReader {
   ByteReader input_;
   bool big_endian_ = false;
   uint32_t next_directory_ = 0;
+  std::vector<uint32_t> directories_read_;
   int pages_read_ = 0;
   int pages_left_ = 0;
   Page page_;

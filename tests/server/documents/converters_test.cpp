@@ -281,6 +281,23 @@ TEST_F(Converters, ARefusedPageLeavesTheJoinedOnesWhole) {
   EXPECT_THAT(Joined(), ElementsAre(page, page, page));
 }
 
+TEST_F(Converters, ADirectoryThatLinksBackEndsTheFile) {
+  const Bitmap page = TestPage(6, 4);
+  const std::string tiff = TiffFile({page});
+  const uint32_t directory = Load<le32>(AsBytes(tiff), 4);
+  const size_t link = directory + 2 + 12 * Load<le16>(AsBytes(tiff), directory);
+  const std::string looped = Patched(tiff, link, le32(directory));
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {{"no page count", Patched(looped, EntryOffset(looped, 297), le16(298))},
+               {"fifty pages", WithTag(looped, 297, 50 << 16)}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Join(c.file), 0) << c.what;
+    EXPECT_THAT(Joined(), ElementsAre(page)) << c.what;
+  }
+}
+
 TEST_F(Converters, DamagedCodesCostOnlyTheirRowAndMissingRowsAreWhite) {
   Bitmap page(kFaxWidth, 30);
   page.Fill({100, 0, 300, 30});
