@@ -23,6 +23,14 @@ constexpr size_t kLongestText = 256;
 constexpr size_t kLongestPjlLine = 256;
 constexpr double kLargestValue = 4 * 1024 * 1024;  // and so the most data that a command has
 
+// Text has none of these, nor does a PCL job begin with them: they are the bytes of an image, an
+// archive, a program or a host-based printer's data, none of which may go out as pages of
+// characters.
+bool IsBinary(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return byte < '\b' || (byte > '\017' && byte < '\032') || (byte > '\033' && byte < ' ');
+}
+
 bool IsParameterised(int c) { return c >= '!' && c <= '/'; }
 bool EndsSequence(int c) { return c >= '@' && c <= '^'; }
 bool ContinuesSequence(int c) { return c >= '`' && c <= '~'; }
@@ -86,7 +94,10 @@ bool Parser::ReadJobControl(Command& command) {
   const std::string_view start = TrimLeft(ahead, kPadding);
   if (!start.starts_with(kPjlPrefix)) {
     const auto begins = [&](std::string_view signature) { return start.starts_with(signature); };
-    if (std::ranges::any_of(kOtherLanguages, begins)) SkipOtherLanguage();
+    const std::string_view opening = start.substr(0, start.find(kEscape));
+    if (std::ranges::any_of(kOtherLanguages, begins) || std::ranges::any_of(opening, IsBinary)) {
+      SkipOtherLanguage();
+    }
     between_jobs_ = false;
     return false;
   }

@@ -52,6 +52,13 @@ TEST_F(Contract, WhatCannotBeDrawnIsAnErrorOfItsOwn) {
       {"%PDF-1.4\n", Result::kFailed, Error::kOtherLanguage},
       {"~Ea~%-12345X@PJL ENTER LANGUAGE = PCLXL\nb~%-12345X", Result::kIncomplete,
        Error::kOtherLanguage},
+      // A host-based printer's data, and files that are no print jobs at all.
+      {"\1\0\0\0\0\0\0\0\0\x10\0\0~~~~~~\r\nBD\0\0 text\f text"s, Result::kFailed,
+       Error::kOtherLanguage},
+      {"PK\3\4\x14\0\0\0\x08\0 text"s, Result::kFailed, Error::kOtherLanguage},
+      {"~Ea~%-12345X\x89PNG\r\n\x1A\n\0\0\0\rIHDR\f~%-12345X~Eb"s, Result::kIncomplete,
+       Error::kOtherLanguage},
+      {"\0\0\4plain\ttext\b_\x0E\x0F\x1A"s, Result::kDone, Error::kNone},
       {"~Ea~%1BIN;SP1;PD100,100;~%0A", Result::kIncomplete, Error::kPlotterGraphics},
       {"~Ea~%1BIN;SP1;CO\"PD\";PU5,5;~%0A", Result::kDone, Error::kNone},
       {"~Ea" + outline_font + "~(1Xb", Result::kIncomplete, Error::kUnsupportedFont},
