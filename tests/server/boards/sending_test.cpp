@@ -84,6 +84,24 @@ TEST_F(Sending, RetriesOnScheduleUntilTheDelaysAreUsedUp) {
   EXPECT_THAT(Notices, Contains("ANN\tTalvex: Fax transmit to Bea failed").Times(1));
 }
 
+TEST_F(Sending, ARetryLateAtNightIsDueInTheNextMonth) {
+  pc::UseVirtualClock({2003, 6, 30}, {23, 50, 0});
+  Start("ret=15");
+  Answer("7", "busy\n");
+  const EventId e = Queued(Login("ANN").Submit(FaxTo("7")));
+  ASSERT_TRUE(RunUntil([&] { return OnBoard(e); }));
+  ASSERT_TRUE(RunUntil([&] { return InTaskQueue(e); }));
+  EXPECT_EQ(UnpackDate(EvDate[e]), (DosDate{2003, 7, 1}));
+  EXPECT_EQ(UnpackTime(EvTime[e]).hour, 0);
+  EXPECT_EQ(UnpackTime(EvTime[e]).minute, 5);
+  EXPECT_EQ(ReadHeader(e)->date, EvDate[e]);
+
+  RunFor(14min);
+  EXPECT_TRUE(InTaskQueue(e));
+  EXPECT_EQ(RunUntilEnded(e, 2min), 0);
+  EXPECT_THAT(Calls("7"), SizeIs(1));
+}
+
 TEST_F(Sending, FailsWhatCannotBeSentWhole) {
   Start("bfs=2\npre=1234567890");
   TestUser& ann = Login("ANN");
