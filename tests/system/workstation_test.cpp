@@ -99,6 +99,35 @@ TEST_P(OverTheNetwork, ASessionWorksTheQueueAndARestartKeepsIt) {
   EXPECT_FALSE(ann->Info(deleted));
 }
 
+// The slot in a packet is only a number: the network says who really sent it.
+TEST_P(OverTheNetwork, NoStationSpeaksForAnothersSession) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  auto connected = Connect(*workstation::ParseNetwork(GetParam().network), "");
+  ASSERT_TRUE(connected.link) << connected.error;
+  Client mallory(*connected.link);
+  ASSERT_EQ(mallory.Login({.name = "MALLORY"}), LoginResult::kAccepted);
+  const EventId e = ann->Submit(FaxIn2099("Ann's", 9));
+  ASSERT_TRUE(workstation::IsEvent(e));
+
+  for (const auto packet_class : {PacketClass::kCasCall, PacketClass::kLogout,
+                                  PacketClass::kNewEvent, PacketClass::kDosCall}) {
+    RequestPacket forged{};
+    forged.packet_class = packet_class;
+    forged.session = ann->slot();
+    forged.ax = MakeWord(0, static_cast<uint8_t>(Cas::kCancel));
+    forged.bx = e;
+    ASSERT_TRUE(connected.link->Send(BytesOf(forged).first(kThroughDx)));
+    const auto reply = connected.link->Receive(std::chrono::seconds(5));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Load<RequestPacket>(*reply).ax, kNotServed) << static_cast<int>(packet_class);
+  }
+  EXPECT_THAT(ann->List(kTaskQueue), ElementsAre(e));
+  EXPECT_EQ(ann->Call(Cas::kWhoAmI).dx, ann->slot());
+  EXPECT_TRUE(mallory.Logout());
+  EXPECT_TRUE(ann->Logout());
+}
+
 TEST_P(OverTheNetwork, TheProgramSendsListsAndFetches) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   const std::string contents("binary\0\x1a\xff", 9);
