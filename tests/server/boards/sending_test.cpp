@@ -2,6 +2,7 @@
 #include "server/core/files/file_layer.h"
 #include "server/faxdoc/boards/board.h"
 #include "server/faxdoc/boards/dialling.h"
+#include "server/faxdoc/boards/reclaim.h"
 #include "tests/server/boards/board_test.h"
 
 namespace {
@@ -100,6 +101,24 @@ TEST_F(Sending, ARetryLateAtNightIsDueInTheNextMonth) {
   EXPECT_TRUE(InTaskQueue(e));
   EXPECT_EQ(RunUntilEnded(e, 2min), 0);
   EXPECT_THAT(Calls("7"), SizeIs(1));
+}
+
+TEST_F(Sending, HoldsTheRetriesOfAtMost511EventsAtOnce) {
+  constexpr int kEvents = 512;
+  Start("ret=60");
+  std::string script;
+  for (int n = 0; n < kEvents; ++n) script += "busy\n";
+  Answer("7", script);
+  TestUser& ann = Login("ANN");
+  std::vector<EventId> events;
+  for (int n = 0; n < kEvents; ++n) events.push_back(Queued(ann.Submit(FaxTo("7", 1))));
+
+  const auto tried = [&] { return ReadHostFile(Line("7") / "answer").empty(); };
+  ASSERT_TRUE(RunUntil([&] { return tried() && !OnBoard(events.back()); }, 30min));
+  const auto ended = std::ranges::count_if(events, [](EventId e) { return InLogQueue(e); });
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(RetryRowCount(), 511);
+  EXPECT_NE(LogText().find("Out of retry space"), std::string::npos);
 }
 
 TEST_F(Sending, FailsWhatCannotBeSentWhole) {
