@@ -11,7 +11,6 @@ constexpr int32_t kBlockSize = 68;
 constexpr int32_t kFirstChunk = kFirstBlock + kBlockSize;
 constexpr int32_t kLengthWord = sizeof(le16);
 constexpr int32_t kLargestExtent = std::numeric_limits<uint16_t>::max();
-constexpr int32_t kLargestFile = 1 << 30;
 
 }  // namespace
 
@@ -20,13 +19,16 @@ FileMgr::FileMgr(std::string_view path, ErrorHook report)
                               : dos::Create(path)),
       report_(report) {
   if (!file_) return;
-  if (dos::Length(file_.handle()) == 0) {
+  // A stop may come between the growth of the data and the write of the new chunk, so the data may
+  // end that far past the file. No further: a damaged end must not make a file of a gigabyte.
+  const int32_t length = dos::Length(file_.handle());
+  if (length == 0) {
     header_ = {kNoChunk, kFirstChunk, kBlockSize};
     if (!Write(0, BytesOf(header_))) return;
     ring_.push_back({kFirstBlock, {}});
     SaveBlock(0);
   } else if (Read(0, BytesOf(header_)) && header_.block_size == kBlockSize &&
-             header_.end >= kFirstChunk && header_.end < kLargestFile) {
+             header_.end >= kFirstChunk && header_.end - length <= kLargestExtent) {
     LoadRing();
   }
 }

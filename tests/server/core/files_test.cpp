@@ -209,6 +209,18 @@ TEST_F(Files, TheHeapFileHasItsLayoutAndReusesItsSpace) {
   EXPECT_EQ(heap->Allocate(3 * 24 - 2), chunks[1]);
   for (int i = 5; i <= 21; i += 2) EXPECT_EQ(heap->Allocate(22), chunks[i]);
   EXPECT_EQ(end(), 78 + 24 * 24) << "the emptied block has left the ring";
+
+  // A stop between the growth of the data and the write of the chunk leaves the end past the file.
+  heap.reset();
+  const std::string whole = pc.Read("HEAP");
+  const int32_t past_the_file = whole.size() + 24;
+  for (auto [data_end, usable] : {std::pair{past_the_file, true}, {0x3FFFFFF0, false}}) {
+    pc.Write("HEAP", std::string(whole).replace(4, 4, AsText(BytesOf(le32(data_end)))));
+    heap.emplace("HEAP", [](FileMgr::IoError) {});
+    EXPECT_EQ(heap->valid(), usable) << data_end;
+    EXPECT_EQ(heap->Allocate(22), usable ? data_end + 2 : -1) << data_end;
+    EXPECT_LT(pc.Read("HEAP").size(), 4096u) << data_end;
+  }
 }
 
 TEST_F(Files, TheTransitFileIsCurrentAndMayBeDamaged) {
