@@ -23,12 +23,13 @@ constexpr size_t kLongestText = 256;
 constexpr size_t kLongestPjlLine = 256;
 constexpr double kLargestValue = 4 * 1024 * 1024;  // and so the most data that a command has
 
-// Text has none of these, nor does a PCL job begin with them: they are the bytes of an image, an
-// archive, a program or a host-based printer's data, none of which may go out as pages of
-// characters.
+// The control codes of text and of PCL: backspace to shift in, the end of a DOS file, and escape.
+constexpr std::string_view kTextControls = "\b\t\n\v\f\r\016\017\032\033";
+
+// Any other is a byte of an image, an archive, a program or a host-based printer's data, none of
+// which may go out as pages of characters.
 bool IsBinary(char c) {
-  const auto byte = static_cast<uint8_t>(c);
-  return byte < '\b' || (byte > '\017' && byte < '\032') || (byte > '\033' && byte < ' ');
+  return static_cast<uint8_t>(c) < ' ' && kTextControls.find(c) == std::string_view::npos;
 }
 
 bool IsParameterised(int c) { return c >= '!' && c <= '/'; }
