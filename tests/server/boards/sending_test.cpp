@@ -128,6 +128,7 @@ TEST_F(Sending, FailsWhatCannotBeSentWhole) {
   EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo("3")))), kVoice);
   EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo("4", 3)))), kStatusTooManyPages);
   EXPECT_EQ(RunUntilEnded(Queued(Login("BOSS", kRightNoPageLimit).Submit(FaxTo("4", 3)))), 0);
+  EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo("{*}", 3)))), 0);  // a message has no limit
   EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo(std::string(40, '5'))))), kStatusNotSubmitted);
 
   const EventId e = Queued(ann.Submit({"6", {{.contents = "one"}, {.contents = "two"}}}));
