@@ -24,13 +24,11 @@ bool FitsTaskLine(std::string_view field) {
 }
 
 void WriteTaskFile(const Settings& settings) {
-  const std::string path = settings.Installed("TALVEX.TSK");
-  if (settings.upgrade) {
-    dos::Delete(path);
-    return;
-  }
+  // The server renames the file once it has run it, so one that is there holds tasks that the
+  // operator or an earlier installation left for the next start, and an upgrade keeps them.
   const Administrator& admin = settings.admin;
-  if (admin.name.empty()) return;
+  if (settings.upgrade || admin.name.empty()) return;
+  const std::string path = settings.Installed("TALVEX.TSK");
   const std::string line = Format("AUS=%s;%s;%d", ToUpper(admin.name).c_str(),
                                   admin.password.empty() ? kNoPassword : admin.password.c_str(),
                                   admin.rights & kRightsInTaskLine);

@@ -8,5 +8,5 @@
 // Whether the server would read this name or password back as it is.
 bool FitsTaskLine(std::string_view field);
 
-// A new installation adds the administrator's line; an upgrade deletes the file.
+// A new installation adds the administrator's line; an upgrade leaves the file as it is.
 void WriteTaskFile(const Settings& settings);

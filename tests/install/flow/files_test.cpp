@@ -118,7 +118,7 @@ TEST_F(InstalledFiles, TheAdministratorGetsALineOfTheirOwn) {
 
   settings_.upgrade = true;
   WriteTaskFile(settings_);
-  EXPECT_FALSE(pc_.Has("TALVEX.TSK"));
+  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "shu=5\r\nAUS=SMITH; ;511\r\n") << "its tasks have not run yet";
 }
 
 constexpr char kServerBlock[] = "rem TALVEX 2.0\r\nC:\r\ncd C:\\TALVEX\r\nZOR_IPX\r\n";
