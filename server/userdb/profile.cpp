@@ -47,6 +47,15 @@ void PutRouting(const UserProfile& profile, bool wide, const SessionRec& session
                  HasRegexChars(Users.GetAlpha(wide ? Users.routing : Users.fax_name)));
 }
 
+// Another user's password is read as zeroes. Coming back so, it is the one that was hidden, not
+// none: a supervisor who edits a user's rights must not open the account to everybody.
+void PutPassword(const UserProfile& profile, bool is_new, const SessionRec& session) {
+  const bool hidden = !is_new && profile.mailbox != session.Mailbox;
+  if (!hidden || !profile.password.view().empty()) {
+    Users.PutAlpha(Users.password, profile.password.view());
+  }
+}
+
 Result PutName(std::string_view name) {
   if (!Users.name.Fits(name)) return kDenied;
   if (Users.Mailbox() == kServerMailbox) {
@@ -75,7 +84,7 @@ Result WriteProfile(const UserProfile& profile, bool wide, const SessionRec& ses
     PutBoards(Users.out_board, wide, profile.out_board_low, profile.out_board_high);
     Users.PutShort(Users.rights, profile.rights);
   }
-  Users.PutAlpha(Users.password, profile.password.view());
+  PutPassword(profile, is_new, session);
   PutRouting(profile, wide, session);
   PutDate(Users.first_login, profile.first_login);
   PutDate(Users.last_login, profile.last_login);

@@ -325,6 +325,16 @@ TEST_F(ProfileTest, ASupervisorAddsAndEditsUsers) {
     profile.mailbox = mailbox;
     EXPECT_EQ(Call(boss, 190), result) << name << ' ' << mailbox;
   }
+  ASSERT_TRUE(AddUser("BOB", "secret", 0));
+  ASSERT_EQ(Call(boss, 192, 3), 0);
+  profile.rights = 9;
+  ASSERT_EQ(Call(boss, 190), 0);
+  EXPECT_EQ(User("BOB", "Rights, Password"), "9|secret\n") << "the password that was hidden stays";
+  profile.password = "new";
+  ASSERT_EQ(Call(boss, 190), 0);
+  EXPECT_EQ(User("BOB", "Password"), "new\n");
+
+  const std::string stored = Sql("USERS", "SELECT * FROM USERS");
   profile.name = "RENAMED";
   profile.mailbox = 2;
   pc::FileHook = [](pc::FileOp op, std::string_view path) {
@@ -333,7 +343,7 @@ TEST_F(ProfileTest, ASupervisorAddsAndEditsUsers) {
   };
   EXPECT_EQ(Call(boss, 190), 0xF9F6);
   pc::FileHook = nullptr;
-  EXPECT_EQ(Sql("USERS", "SELECT * FROM USERS"), before);
+  EXPECT_EQ(Sql("USERS", "SELECT * FROM USERS"), stored);
 }
 
 }  // namespace
