@@ -73,7 +73,8 @@ TEST_F(ImageConversion, AFetchThatCannotStartHoldsLaterTasksWithoutKeepingTheSer
 }
 
 TEST_F(ImageConversion, AReceivedFaxIsQueuedOnlyWhenAllItsPagesAreJoined) {
-  Start();
+  Start("rs3=!");
+  TestUser& caller_s_friend = Login("FAR OFFICE");
   std::vector<Bitmap> pages;
   std::vector<std::string> files;
   for (int i = 0; i < 130; ++i) {
@@ -83,7 +84,9 @@ TEST_F(ImageConversion, AReceivedFaxIsQueuedOnlyWhenAllItsPagesAreJoined) {
   }
   Ring(files);
   const EventId e = AwaitFax();
-  const std::string dcx = pc.Read(AttachName(e, 1));
+  EXPECT_EQ(EvOwner[e], caller_s_friend.Mailbox());
+  EXPECT_THAT(caller_s_friend.List(kReceiveQueue), ElementsAre(e));
+  const std::string dcx = caller_s_friend.ReadFile(e, 1).value_or("");
   EXPECT_EQ(DcxPages(dcx), pages);
   EXPECT_EQ(FtrOf(e).type, FileType::kDcx);
   EXPECT_EQ(FtrOf(e).page_count, 130);
