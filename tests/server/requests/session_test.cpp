@@ -70,6 +70,35 @@ TEST_F(Logins, GreetsOrRefusesInWords) {
   EXPECT_EQ(RawLogin(late, 0x0301, 0, "BOB", true).ax, 14);
 }
 
+// Before version 3.1 a workstation named no queue when it opened a file: only the log queue meant
+// the control file.
+TEST_F(Logins, TheVersionDecidesWhetherAnOpenNamesAQueue) {
+  Start();
+  TestUser& old = Login("OLD");
+  TestUser& current = Login("CURRENT");
+  Sessions[old.slot()].WksVersion = 0x30;  // as a login of version 3.00 leaves it
+  const EventId olds = Queued(old), currents = Queued(current);
+
+  const auto opened = [](TestUser& user, EventId e, uint8_t queue) -> std::optional<uint16_t> {
+    const Answer answer = user.Call(Cas::kOpenFile, {e, 1, queue});
+    if (answer.ax != kDone) return std::nullopt;
+    user.Dos(DosCall::kClose, 0, {answer.bx});
+    return answer.bx >= kControlHandle ? 0 : 1;  // which file it is
+  };
+  const struct {
+    uint8_t queue;
+    std::optional<uint16_t> old_gets, current_gets;
+  } cases[] = {
+      {kTaskQueue, 1, 1},           {kReceiveQueue, 1, std::nullopt},
+      {kLogQueue, 0, std::nullopt}, {kNoQueue, 1, 1},
+      {7, 1, std::nullopt},
+  };
+  for (const auto& [queue, old_gets, current_gets] : cases) {
+    EXPECT_EQ(opened(old, olds, queue), old_gets) << +queue;
+    EXPECT_EQ(opened(current, currents, queue), current_gets) << +queue;
+  }
+}
+
 TEST_F(Logins, TakesOverFromAnotherStationOrTheSame) {
   Start();
   TestUser& first = Login("ANN");
