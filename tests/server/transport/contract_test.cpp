@@ -2,6 +2,9 @@
 
 #include <set>
 
+#include "platform/pc/host.h"
+#include "platform/pc/memory.h"
+#include "server/core/memory.h"
 #include "tests/server/transport/transport_test.h"
 
 namespace {
@@ -128,15 +131,38 @@ TEST_F(Contract, OverlappingDisconnectsAllHappen) {
   EXPECT_EQ(XP_Available(), available - kTransport.has_connections);
 }
 
-TEST_F(Contract, APortInUseFailsTheStartWithTheHostsReason) {
+TEST_F(Contract, APortInUseOrAForeignAddressFailsTheStartWithTheHostsReason) {
+  const std::string own = getenv("TALVEX_ADDRESS");
   {
     const Wire squatter = Wire::Udp(0, kPortBase + kTransport.udp_port);
-    const std::string printed = FailToStart();
-    EXPECT_THAT(printed, HasSubstr(kTransport.port_in_use_text));
-    EXPECT_THAT(printed, HasSubstr("Address already in use"));
-    EXPECT_THAT(printed, HasSubstr("TALVEX_ADDRESS"));
-    EXPECT_EQ(RecordedFailure().first, kTransport.port_in_use_code);
+    for (auto [address, reason] : {std::pair{own.c_str(), "Address already in use"},
+                                   {"192.0.2.1", "Cannot assign requested address"}}) {
+      setenv("TALVEX_ADDRESS", address, 1);
+      pc::Boot();
+      const std::string printed = FailToStart();
+      EXPECT_THAT(printed, HasSubstr(kTransport.port_in_use_text));
+      EXPECT_THAT(printed, HasSubstr(reason));
+      EXPECT_THAT(printed, HasSubstr("TALVEX_ADDRESS"));
+      EXPECT_EQ(RecordedFailure().first, kTransport.port_in_use_code) << address;
+    }
   }
+  setenv("TALVEX_ADDRESS", own.c_str(), 1);
+  pc::Boot();
+  Start();
+  EXPECT_TRUE(Echoes(*Connect()));
+}
+
+TEST_F(Contract, AStartShortOfMemoryRecordsWhyAndGivesBackAllItTook) {
+  // None for the request table; then room for the table and a few buffers.
+  for (auto [limit, code] :
+       {std::pair{0, kTransport.no_table_code}, {4000, kTransport.no_buffer_code}}) {
+    pc::Fitted.heap_limit = limit;
+    const int32_t free = HiCoreLeft();
+    EXPECT_THAT(FailToStart(), HasSubstr("ERROR: Couldn't allocate enough buffers.\n"));
+    EXPECT_EQ(RecordedFailure(), std::pair(int{code}, 0));
+    EXPECT_EQ(HiCoreLeft(), free) << limit;
+  }
+  pc::Fitted.heap_limit = -1;
   Start();
   EXPECT_TRUE(Echoes(*Connect()));
 }

@@ -22,6 +22,7 @@ struct TransportFacts {
   bool has_connections;
   uint16_t port_in_use_code;
   std::string port_in_use_text;
+  uint16_t no_table_code, no_buffer_code;  // when the request table or a buffer cannot be had
 };
 extern const TransportFacts kTransport;
 

@@ -6,8 +6,8 @@
 #include "server/core/startup/options.h"
 #include "tests/server/transport/transport_test.h"
 
-const TransportFacts kTransport{workstation::Network::kIpx, 213, true, 49,
-                                "ERROR: Couldn't open socket."};
+const TransportFacts kTransport{workstation::Network::kIpx,     213, true, 49,
+                                "ERROR: Couldn't open socket.", 44,  45};
 
 namespace {
 
@@ -74,23 +74,35 @@ TEST_F(Ipx, SapQueriesForFaxServersAreAnswered) {
   }
 }
 
-TEST_F(Ipx, ItAsksForANamesakeThenAdvertisesUntilItGoesDown) {
+TEST_F(Ipx, ItAsksForANamesakeThenAdvertisesUntilItGoesDownAndAnAnalyserReadsIt) {
   Wire peer = Wire::Udp(1, kPort);
   NamePeer(1);
   Start();
   const auto advertisement = [](const char* hops) {
     return Packet("00", kEverySapSocket, ServerAddress("0452"), SapEntry("0002", kName, hops));
   };
-  EXPECT_EQ(peer.Receive(), Packet("00", kEverySapSocket, ServerAddress("5000"), Hex("0003 0171")));
-  EXPECT_EQ(peer.Receive(), advertisement("0001"));
-  EXPECT_EQ(peer.Receive(), advertisement("0001"));
+  std::vector<std::string> sent;
+  const auto expect = [&](pc::Duration within, const std::string& packet) {
+    sent.push_back(peer.Receive(within));
+    EXPECT_EQ(sent.back(), packet) << "packet " << sent.size();
+  };
+  expect(10ms, Packet("00", kEverySapSocket, ServerAddress("5000"), Hex("0003 0171")));
+  expect(10ms, advertisement("0001"));
+  expect(10ms, advertisement("0001"));
   for (int minute = 0; minute < 2; ++minute) {
     EXPECT_EQ(peer.Receive(59s), "");
-    EXPECT_EQ(peer.Receive(1s), advertisement("0001"));
+    expect(1s, advertisement("0001"));
   }
   XP_Shutdown();
-  EXPECT_EQ(peer.Receive(), advertisement("0010"));
+  expect(10ms, advertisement("0010"));
   EXPECT_EQ(peer.Receive(120s), "");
+
+  const std::string entry = "0x00,0x0452,2,0x0171,FAXHUB,0x5001,";
+  EXPECT_EQ(
+      Decode("-u 213,213", {sent[0], sent[1], sent.back()},
+             {"ipx.packet_type", "ipx.dst.socket", "ipxsap.packet_type", "ipxsap.server.type",
+              "ipxsap.server.name", "ipxsap.server.socket", "ipxsap.server.intermediate_networks"}),
+      "0x00,0x0452,3,0x0171,,,,\n" + entry + "1,\n" + entry + "16,\n");
 }
 
 TEST_F(Ipx, ANamesakeAmongThePeersIsRefusedUnlessRestarting) {

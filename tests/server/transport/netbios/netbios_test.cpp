@@ -1,7 +1,12 @@
 #include "tests/server/transport/transport_test.h"
 
-const TransportFacts kTransport{workstation::Network::kNetBios, 137, true, 52,
-                                "ERROR: NetBIOS couldn't ADD NAME 'FAXHUB'."};
+const TransportFacts kTransport{workstation::Network::kNetBios,
+                                137,
+                                true,
+                                52,
+                                "ERROR: NetBIOS couldn't ADD NAME 'FAXHUB'.",
+                                53,
+                                54};
 
 namespace {
 

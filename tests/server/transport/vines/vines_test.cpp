@@ -2,8 +2,8 @@
 #include "server/core/log.h"
 #include "tests/server/transport/transport_test.h"
 
-const TransportFacts kTransport{workstation::Network::kVines, 573, false, 75,
-                                "ERROR: Banyan SoSock failure 0x"};
+const TransportFacts kTransport{workstation::Network::kVines,      573, false, 75,
+                                "ERROR: Banyan SoSock failure 0x", 71,  72};
 
 namespace {
 
