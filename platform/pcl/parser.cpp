@@ -26,8 +26,11 @@ constexpr double kLargestValue = 4 * 1024 * 1024;  // and so the most data that 
 // The control codes of text and of PCL: backspace to shift in, the end of a DOS file, and escape.
 constexpr std::string_view kTextControls = "\b\t\n\v\f\r\016\017\032\033";
 
-// Any other is a byte of an image, an archive, a program or a host-based printer's data, none of
-// which may go out as pages of characters.
+// A PC's text may show a few others (its section and paragraph signs among them), which a printer
+// passes over. Many of them at the start of a job are the bytes of an image, an archive, a program
+// or a host-based printer's data, none of which may go out as pages of characters.
+constexpr long kLeastBinaryBytes = 8;
+
 bool IsBinary(char c) {
   return static_cast<uint8_t>(c) < ' ' && kTextControls.find(c) == std::string_view::npos;
 }
@@ -96,7 +99,8 @@ bool Parser::ReadJobControl(Command& command) {
   if (!start.starts_with(kPjlPrefix)) {
     const auto begins = [&](std::string_view signature) { return start.starts_with(signature); };
     const std::string_view opening = start.substr(0, start.find(kEscape));
-    if (std::ranges::any_of(kOtherLanguages, begins) || std::ranges::any_of(opening, IsBinary)) {
+    if (std::ranges::any_of(kOtherLanguages, begins) ||
+        std::ranges::count_if(opening, IsBinary) >= kLeastBinaryBytes) {
       SkipOtherLanguage();
     }
     between_jobs_ = false;

@@ -55,10 +55,13 @@ TEST_F(Contract, WhatCannotBeDrawnIsAnErrorOfItsOwn) {
       // A host-based printer's data, and files that are no print jobs at all.
       {"\1\0\0\0\0\0\0\0\0\x10\0\0~~~~~~\r\nBD\0\0 text\f text"s, Result::kFailed,
        Error::kOtherLanguage},
-      {"PK\3\4\x14\0\0\0\x08\0 text"s, Result::kFailed, Error::kOtherLanguage},
-      {"~Ea~%-12345X\x89PNG\r\n\x1A\n\0\0\0\rIHDR\f~%-12345X~Eb"s, Result::kIncomplete,
-       Error::kOtherLanguage},
-      {"\0\0\4plain\ttext\b_\x0E\x0F\x1A"s, Result::kDone, Error::kNone},
+      {"PK\3\4\x14\0\0\0\x08\0\x5A\x7B\x9D\x59\x12\x34\x56\x78\x20\1\0\0\x40\2\0\0\x08\0\0\0A.TXT\f"s,
+       Result::kFailed, Error::kOtherLanguage},
+      {"~Ea~%-12345X\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\6\x40\0\0\4\xB0\1\0\f~%-12345X~Eb"s,
+       Result::kIncomplete, Error::kOtherLanguage},
+      // A PC's text, with its section and paragraph signs.
+      {"\0\0\4\x15 1 Scope\r\n\x14 plain\ttext\b_\x0E\x0F\r\n\x15 2\x1A"s, Result::kDone,
+       Error::kNone},
       {"~Ea~%1BIN;SP1;PD100,100;~%0A", Result::kIncomplete, Error::kPlotterGraphics},
       {"~Ea~%1BIN;SP1;CO\"PD\";PU5,5;~%0A", Result::kDone, Error::kNone},
       {"~Ea" + outline_font + "~(1Xb", Result::kIncomplete, Error::kUnsupportedFont},
