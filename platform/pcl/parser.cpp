@@ -26,9 +26,9 @@ constexpr double kLargestValue = 4 * 1024 * 1024;  // and so the most data that 
 // The control codes of text and of PCL: backspace to shift in, the end of a DOS file, and escape.
 constexpr std::string_view kTextControls = "\b\t\n\v\f\r\016\017\032\033";
 
-// A PC's text may show a few others (its section and paragraph signs among them), which a printer
-// passes over. Many of them at the start of a job are the bytes of an image, an archive, a program
-// or a host-based printer's data, none of which may go out as pages of characters.
+// A PC's text may hold a few others: its section and paragraph signs are among them. Many of them
+// at the start of a job are the bytes of an image, an archive, a program or a host-based printer's
+// data, none of which may go out as pages of characters.
 constexpr long kLeastBinaryBytes = 8;
 
 bool IsBinary(char c) {
