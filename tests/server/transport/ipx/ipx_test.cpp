@@ -1,6 +1,7 @@
 #include <random>
 
 #include "platform/ipx/notices.h"
+#include "platform/ipx/station.h"
 #include "platform/pc/host.h"
 #include "server/core/config/server_config.h"
 #include "server/core/startup/options.h"
@@ -112,6 +113,16 @@ TEST_F(Ipx, ANamesakeAmongThePeersIsRefusedUnlessRestarting) {
   EXPECT_EQ(RecordedFailure(), std::pair(48, 0));
   Options.restart = true;
   Start();
+}
+
+TEST_F(Ipx, WithNoNamesakeTheCheckWaitsFiveTransportTimes) {
+  const Wire silent_peer = Wire::Udp(1, kPort);
+  NamePeer(1);
+  const pc::Instant before = pc::Now();
+  Start();
+  const pc::Duration waited = pc::Now() - before;
+  EXPECT_GE(waited, pc::Ticks(5 * ipx::Station::TransportTime()));
+  EXPECT_LE(waited, pc::Ticks(5 * ipx::Station::TransportTime() + 2));
 }
 
 TEST_F(Ipx, OtherServersAnswersDoNotHideANamesake) {
@@ -232,6 +243,19 @@ TEST_F(Ipx, TheEndComesEvenIfTheLogoutReplyIsNeverAcknowledged) {
   std::string next = reply;
   for (int i = 0; i < 5 && next == reply; ++i) next = wire_.Receive(2s);
   EXPECT_EQ(next, FromServer("40fe", "0001 0001 0020"));
+}
+
+TEST_F(Ipx, EveryBufferIsPostedWhateverCommandsSays) {
+  Commands = 0;
+  Start(3);
+  std::vector<std::unique_ptr<workstation::Link>> links;
+  for (int i = 0; i < 3; ++i) {
+    links.push_back(Connect());
+    links.back()->Send(AsBytes("x"));
+  }
+  pc::Delay(10ms);
+  EXPECT_EQ(UnusedBuffers, 0);
+  EXPECT_EQ(Commands, 0);
 }
 
 TEST_F(Ipx, BroadcastsAreHeldWhileItRunsAndTheModeIsPutBack) {
