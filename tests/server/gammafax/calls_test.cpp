@@ -123,6 +123,21 @@ TEST_F(Calling, TheSendersLogNoticeAndAuditRowTellTheSameCall) {
                           header.audit_number.get()));
 }
 
+TEST_F(Calling, ANumberTooLongForTheRecordGoesThroughAFile) {
+  Start(kOneBoard);
+  TestUser& ann = Login("ANN");
+  for (const auto& [digits, through_file] : {std::pair{21, false}, {22, true}}) {
+    const std::string number(digits, '7');
+    dos::Delete("PHONE.B01");
+    EXPECT_EQ(RunUntilEnded(ann.Submit(Text(number))), kStatusCompleted) << digits;
+    EXPECT_EQ(Calls(number).size(), 1u) << digits;
+    EXPECT_EQ(pc.Has("PHONE.B01"), through_file) << digits;
+    if (through_file) {
+      EXPECT_EQ(pc.Read("PHONE.B01"), number);
+    }
+  }
+}
+
 TEST_F(Calling, ANumberNeverNamesAFile) {
   pc.Write("SECRET", "4711");
   Start();
