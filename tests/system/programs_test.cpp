@@ -4,10 +4,12 @@
 #include <csignal>
 
 #include "tests/support/server_process.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 TEST(Programs, StopInOrderOnASignalOrOnKeys) {
   const std::pair<const char*, std::function<void(ServerProcess&)>> cases[] = {
@@ -30,6 +32,42 @@ TEST(Programs, StopInOrderOnASignalOrOnKeys) {
     EXPECT_THAT(pc.Read("TALVEX.CFG"), HasSubstr("lim=B32 S25 M8000 E2048\r\n"));
     EXPECT_EQ(pc.Read("QUEUE.DAT").size(), 10888u);
   }
+}
+
+// On a terminal the console is a full-screen program, and the terminal is as it was afterwards.
+TEST(Programs, DrawEveryPageOnATerminalAndPutItBack) {
+  const TestPc pc;
+  pc.InstallServer();
+  const std::string server = (BuildDir() / "bin/ZOR_IPX").string() + " /createdb";
+  const TmuxSession terminal(pc, "before=$(stty -g); echo before the server; " + server +
+                                     "; code=$?; [ \"$(stty -g)\" = \"$before\" ] && "
+                                     "echo the same terminal; (exit $code)");
+  ASSERT_TRUE(terminal.Shows("001:    Not in use"));
+  const std::pair<const char*, const char*> pages[] = {
+      {"s", "Sessions in use:             0 of 25"},
+      {"d", "Device 02: Idle"},
+      {"e", "PCL Convert: Idle"},
+      {"n", "Network traffic (packets per second)"},
+      {"h", "Tab, Left and Right turn the page"},
+      {"Right", "Session Username"},
+      {"Left", "Tab, Left and Right turn the page"},
+      {"Tab", "Session Username"},
+      {"End u", "016:    Not in use"},
+  };
+  for (const auto& [keys, text] : pages) {
+    terminal.Press(keys);
+    EXPECT_TRUE(terminal.Shows(text)) << keys;
+  }
+  terminal.Press("Escape q");
+  EXPECT_TRUE(terminal.Shows("Press Y to initiate or N to cancel"));
+  terminal.Press("Y");
+  EXPECT_TRUE(terminal.Shows(" Server shutting down "));
+  terminal.Press("Escape Y");
+  ASSERT_TRUE(terminal.Shows("exit code 0"));
+  const std::string screen = terminal.Screen();
+  EXPECT_THAT(screen, HasSubstr("before the server\n"));
+  EXPECT_THAT(screen, HasSubstr("the same terminal\n"));
+  EXPECT_THAT(screen, Not(HasSubstr("F1=Help")));
 }
 
 TEST(Programs, ASecondServerLeavesTheFirstOnesDirectoryAlone) {
