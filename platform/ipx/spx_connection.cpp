@@ -75,7 +75,12 @@ void SpxConnection::End() {
 }
 
 void SpxConnection::Abandon() {
-  if (open()) Emit(kAckWanted, kEndOfConnection, NextSequence(), {});
+  // Also when it was already ending: the end may still be held back behind a reply.
+  if (state_ == State::kOpen) {
+    const bool end_under_way =
+        in_flight_ > 0 && outbox_[in_flight_ - 1].datastream == kEndOfConnection;
+    Emit(kAckWanted, kEndOfConnection, NextSequence() - end_under_way, {});
+  }
   Close();
 }
 

@@ -174,8 +174,11 @@ TEST_F(Contract, ItStartsAgainRightAfterAShutdown) {
     Start();
     const auto link = Connect();
     EXPECT_TRUE(Echoes(*link));
+    link->Send(AsBytes("last"));
+    XP_LogoutReport(*Next());  // its completion is still to come when the transport goes
     XP_Shutdown();
     Commands = commands;
+    EXPECT_THAT(link->Receive(10ms), testing::Optional(testing::SizeIs(10)));
     EXPECT_FALSE(link->Receive(10ms));
     EXPECT_EQ(link->Send(AsBytes("anybody?")), !kTransport.has_connections);
   }
