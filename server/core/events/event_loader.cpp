@@ -1,6 +1,8 @@
 #include "server/core/events/event_loader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -151,6 +153,19 @@ void SettleFlags(EventId e, bool received) {
   }
 }
 
+// A count that runs past the end of the file would send every engine after attachments that are
+// not there, tens of thousands of them. The count is cut to the records that the file holds.
+void CutFtrCount(EventId e, const ControlFile& header) {
+  const uint32_t size = ControlFileSize(e);
+  const bool placed = header.ftr_offset >= sizeof(ControlFile) && header.ftr_offset <= size;
+  const uint32_t held = placed ? (size - header.ftr_offset) / sizeof(FTR) : 0;
+  const le16 count = std::min<uint32_t>({header.ftr_count, held, kMaxAttachments});
+  if (count == header.ftr_count) return;
+  Log("!Control file %s has %u of its %u attachments", ControlFileName(e).c_str(), count.get(),
+      header.ftr_count.get());
+  WriteControlBytes(e, offsetof(ControlFile, ftr_count), BytesOf(count));
+}
+
 void LoadEvent(EventId e) {
   const bool undone = UndoSend(e);
   auto header = ReadHeader(e);
@@ -167,7 +182,10 @@ void LoadEvent(EventId e) {
   TypeByHeader(e, *header);
   SettleFlags(e, WasReceived(*header));
   if (!(EvFlagsB[e] & kAwaitsTiffToDcx)) IndexEvent(e);  // else the converter does
-  if (!FtrsFit(*header, ControlFileSize(e))) EndEventWithStatus(e, kStatusNotSubmitted);
+  if (!FtrsFit(*header, ControlFileSize(e))) {
+    CutFtrCount(e, *header);
+    EndEventWithStatus(e, kStatusNotSubmitted);
+  }
   CacheCloseFile(e);
 }
 

@@ -6,6 +6,7 @@
 #include "server/core/engines.h"
 #include "server/core/events/queue_index.h"
 #include "server/core/events/queue_state.h"
+#include "server/core/files/control_cache.h"
 #include "server/core/files/names.h"
 #include "server/core/pcl_job.h"
 #include "server/core/qrxmain.h"
@@ -187,6 +188,30 @@ TEST_F(EventStore, AQueueFileThatIsShortOrLoopsIsTakenSafely) {
               0)
         << queue.size() << " bytes";
   }
+}
+
+// A damaged count of attachments must not send the print engine and the archiver after thousands.
+TEST_F(EventStore, ACountOfAttachmentsBeyondTheControlFileIsCutToWhatItHolds) {
+  const workstation::Fax next_year{.destination = "5551234",
+                                   .attachments = {{.contents = "text"}},
+                                   .date = PackDate({2004, 1, 1})};
+  EventId e = 0;
+  ASSERT_EQ(InChildProcess([&] {
+              Start();
+              e = Login("ANN").Submit(next_year);
+              EvFlagsA[e] |= kPrintQueued | kArchiveQueued;
+              MarkDirty(kDirtyFlags);
+              Stop();
+            }),
+            0);
+  e = 1;
+  const std::string control_file = "GRP00\\USR00001\\QRX0001H.TCF";
+  pc.Write(control_file, pc.Read(control_file).replace(8, 2, "\x00\xFF"s));
+  Start();
+  RunFor(30s);
+  EXPECT_EQ(ReadHeader(e)->ftr_count, 1);
+  EXPECT_EQ(ReadHeader(e)->status, kStatusNotSubmitted);
+  EXPECT_LT(std::ranges::count(LogText(), '\n'), 200);
 }
 
 }  // namespace
