@@ -65,8 +65,21 @@ void DecodeWithLibtiff(const std::string& path, std::vector<uint8_t>& pixels) {
   TIFFClose(tiff);
 }
 
-double MillisecondsAPage(const std::function<void()>& work) {
-  return bench::MedianSeconds(kRuns, work) * 1000 / kPages;
+struct Times {
+  double ours, libtiff;  // milliseconds a page
+};
+
+// In turns, so that a change in the machine's load weighs on both alike.
+Times MillisecondsAPage(const std::function<void()>& ours, const std::function<void()>& libtiff) {
+  std::vector<double> our_runs, libtiff_runs;
+  for (int run = 0; run < kRuns; ++run) {
+    our_runs.push_back(bench::Seconds(1, ours).front());
+    libtiff_runs.push_back(bench::Seconds(1, libtiff).front());
+  }
+  const auto per_page = [](std::vector<double> runs) {
+    return bench::Percentile(std::move(runs), 50) * 1000 / kPages;
+  };
+  return {per_page(our_runs), per_page(libtiff_runs)};
 }
 
 }  // namespace
@@ -76,16 +89,19 @@ BENCH_ROW(DcxToTiff) {
   const std::vector<Bitmap> pages = DenseTextPages();
   pc.Write("IN.DCX", DcxFile(pages));
 
-  const double ours = MillisecondsAPage([] {
-    DcxToTiffBegin("IN.DCX", PageFile, kFineResolution);
-    Finish(DcxToTiffStep);
-  });
+  const Times times = MillisecondsAPage(
+      [] {
+        DcxToTiffBegin("IN.DCX", PageFile, kFineResolution);
+        Finish(DcxToTiffStep);
+      },
+      [&] {
+        for (int i = 0; i < kPages; ++i)
+          EncodeWithLibtiff(pc.Host(Format("LIB.%03d", i)), pages[i]);
+      });
   bench::Require(TiffPages(pc.Read(PageFile(kPages - 1))) == std::vector{pages.back()},
                  "the last page differs");
-  const double libtiff = MillisecondsAPage([&] {
-    for (int i = 0; i < kPages; ++i) EncodeWithLibtiff(pc.Host(PageFile(i)), pages[i]);
-  });
-  bench::Report({"DCX to TIFF, dense text", ours, libtiff, "ms a page", "libtiff encoding", 1});
+  bench::Report(
+      {"DCX to TIFF, dense text", times.ours, times.libtiff, "ms a page", "libtiff encoding", 1});
 }
 
 BENCH_ROW(TiffToDcx) {
@@ -93,17 +109,19 @@ BENCH_ROW(TiffToDcx) {
   const std::vector<Bitmap> pages = DenseTextPages();
   for (int i = 0; i < kPages; ++i) pc.Write(PageFile(i), TiffFile({pages[i]}));
 
-  const double ours = MillisecondsAPage([] {
-    for (int i = 0; i < kPages; ++i) {
-      i == 0 ? TiffToDcxBegin(PageFile(i), "OUT.DCX", kPages)
-             : TiffToDcxAddPage(PageFile(i), "OUT.DCX");
-      Finish(TiffToDcxStep);
-    }
-  });
-  bench::Require(DcxPages(pc.Read("OUT.DCX")) == pages, "the pages differ");
   std::vector<uint8_t> pixels(pages[0].bytes().size());
-  const double libtiff = MillisecondsAPage([&] {
-    for (int i = 0; i < kPages; ++i) DecodeWithLibtiff(pc.Host(PageFile(i)), pixels);
-  });
-  bench::Report({"TIFF to DCX, dense text", ours, libtiff, "ms a page", "libtiff decoding", 1});
+  const Times times = MillisecondsAPage(
+      [] {
+        for (int i = 0; i < kPages; ++i) {
+          i == 0 ? TiffToDcxBegin(PageFile(i), "OUT.DCX", kPages)
+                 : TiffToDcxAddPage(PageFile(i), "OUT.DCX");
+          Finish(TiffToDcxStep);
+        }
+      },
+      [&] {
+        for (int i = 0; i < kPages; ++i) DecodeWithLibtiff(pc.Host(PageFile(i)), pixels);
+      });
+  bench::Require(DcxPages(pc.Read("OUT.DCX")) == pages, "the pages differ");
+  bench::Report(
+      {"TIFF to DCX, dense text", times.ours, times.libtiff, "ms a page", "libtiff decoding", 1});
 }
