@@ -233,6 +233,33 @@ TEST_F(Converters, EveryStyleOfTiffGivesTheSamePixels) {
   }
 }
 
+TEST_F(Converters, RowsAreDoubledUnlessTheyAreFinerThanTwoThirdsOfTheWidth) {
+  const Bitmap page = TestPage(3, 10);
+  const std::string tiff = TiffFile({page});
+  const auto with_resolutions = [&](TiffRational x, TiffRational y) {
+    const std::string file =
+        Patched(tiff, Load<le32>(AsBytes(tiff), EntryOffset(tiff, 282) + 8), x);
+    return Patched(file, Load<le32>(AsBytes(file), EntryOffset(file, 283) + 8), y);
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    bool doubled;
+  } cases[] = {
+      {"fine, per inch", with_resolutions({204, 1}, {196, 1}), false},
+      {"normal, per inch", with_resolutions({204, 1}, {98, 1}), true},
+      {"fine, per centimetre", with_resolutions({17280, 215}, {77, 1}), false},
+      {"normal, per centimetre", with_resolutions({17280, 215}, {385, 10}), true},
+      {"just above two thirds", with_resolutions({300, 1}, {2001, 10}), false},
+      {"two thirds", with_resolutions({300, 1}, {200, 1}), true},
+      {"none across", Patched(tiff, EntryOffset(tiff, 282), le16(281)), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Join(c.file), 0) << c.what;
+    EXPECT_THAT(Joined(), ElementsAre(c.doubled ? WithRowsDoubled(page) : page)) << c.what;
+  }
+}
+
 TEST_F(Converters, WithoutItsTagTheFillOrderIsTakenFromTheData) {
   Bitmap page = TestPage(5);
   page.Fill({0, 0, kFaxWidth, 1}, false);
