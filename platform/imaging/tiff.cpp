@@ -161,7 +161,10 @@ TiffReader::Result TiffReader::ReadDirectory() {
     last_known = tag;
     if (const Result result = TakeEntry(entry); result != Result::kPage) return result;
   }
-  if (page_.width == 0 || page_.rows == 0 || !directory_.strip_offsets) return Result::kInvalid;
+  // Without the tag a page is not coded at all, and its bytes would pass for codes.
+  if (page_.width == 0 || page_.rows == 0 || !directory_.strip_offsets || !directory_.t4_coded) {
+    return Result::kInvalid;
+  }
 
   if (directory_.rows_per_strip == 0) directory_.rows_per_strip = page_.rows;
   page_.fine = HasFineResolution();
@@ -189,7 +192,8 @@ TiffReader::Result TiffReader::TakeEntry(const TiffEntry& entry) {
     case kTagSamplesPerPixel:
       return value == 1 ? Result::kPage : Result::kNotBilevel;
     case kTagCompression:
-      return valid_if(value == kCompressionT4);
+      directory_.t4_coded = value == kCompressionT4;
+      return valid_if(directory_.t4_coded);
     case kTagPhotometric:
       directory_.black_is_zero = value == kBlackIsZero;
       break;

@@ -110,6 +110,7 @@ class TiffReader {
     uint32_t rows_per_strip = 0;
     uint32_t pages_in_file = 0;
     bool black_is_zero = false;
+    bool t4_coded = false;
   };
 
   uint16_t Host(le16 stored) const;

@@ -299,6 +299,7 @@ TEST_F(Converters, ARefusedPageLeavesTheJoinedOnesWhole) {
       {"no rows", WithTag(tiff, 257, 0), 0x84},
       {"grey", WithTag(tiff, 258, 8), 0x88},
       {"T.6", WithTag(tiff, 259, 4), 0x84},
+      {"not coded", Patched(tiff, EntryOffset(tiff, 259), le16(260)), 0x84},
       {"tags out of order", Patched(tiff, EntryOffset(tiff, 262), le16(256)), 0x84},
       {"second", tiff, 0},
       {"third", tiff, 0},
