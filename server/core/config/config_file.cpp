@@ -174,10 +174,17 @@ Setting Colours() {
           [] { return JoinedNumbers(Config.col); }};
 }
 
+// A line overwrites the list only as far as it goes, so a list that ends early is written with the
+// 0 that ends it: else the next start would take the old entries behind it back.
 Setting ToleratedErrors() {
   return {[](std::string_view text) { return Overwrite(Config.tok, text); },
           [] {
-            return JoinedNumbers(std::span(Config.tok.begin(), std::ranges::find(Config.tok, 0)));
+            const auto end = std::ranges::find(Config.tok, 0);
+            const std::string listed = JoinedNumbers(std::span(Config.tok.begin(), end));
+            if (std::all_of(end, Config.tok.end(), [](uint16_t code) { return code == 0; })) {
+              return listed;
+            }
+            return listed.empty() ? "0" : listed + ",0";
           }};
 }
 

@@ -66,6 +66,15 @@ TEST_F(ConfigFile, StoresEachKindOfValue) {
   }
 }
 
+// What one start wrote, the next reads as the same settings.
+TEST_F(ConfigFile, WritesWhatReadsBackAsTheSameSettings) {
+  for (const char* line : {"tok=1000,1100,none,1300", "tok=0", "tok=7", "ret=1,x,3", "ps1=27,0,27",
+                           "brb=1,2,3\nbrn=A", "col=1,2", "sls=5"}) {
+    const std::string once = RoundTrip(line);
+    EXPECT_EQ(RoundTrip(once.substr(1)), once) << line;
+  }
+}
+
 TEST_F(ConfigFile, ReportsWhatItCannotUseAndKeepsTheDefault) {
   const std::string defaults = RoundTrip("");
   std::string too_long = "rtr=1";
