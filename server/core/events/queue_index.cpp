@@ -1,6 +1,7 @@
 #include "server/core/events/queue_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 
 #include "base/dos_time.h"
@@ -11,6 +12,8 @@
 namespace {
 
 std::bitset<kEventSlots> indexed;  // spares a new event the search of the whole index
+// Beside QueueIndex, so that a find passes over other users' events without looking each one up.
+std::array<MailboxId, kEventSlots> owners{};
 
 // An event on a board keeps its place, and counts as a task until it is reclaimed.
 bool InQueue(EventId e, Queue queue) {
@@ -61,8 +64,10 @@ void IndexEvent(EventId e) {
   uint16_t position = ++QueueCount;
   for (; position > 1 && QueueKey(QueueIndex[position - 1]) > QueueKey(e); --position) {
     QueueIndex[position] = QueueIndex[position - 1];
+    owners[position] = owners[position - 1];
   }
   QueueIndex[position] = e;
+  owners[position] = EvOwner[e];
   indexed[e] = true;
   FixSessionCursors(position, +1);
 
@@ -75,6 +80,7 @@ void UnindexEvent(EventId e) {
   const uint16_t position = QueuePosition(e);
   if (!Holds(position != 0, e)) return;
   std::shift_left(QueueIndex.begin() + position, QueueIndex.begin() + QueueCount + 1, 1);
+  std::shift_left(owners.begin() + position, owners.begin() + QueueCount + 1, 1);
   --QueueCount;
   indexed[e] = false;
   FixSessionCursors(position, -1);
@@ -95,6 +101,32 @@ uint16_t QueuePosition(EventId e) {
 }
 
 uint16_t FirstTaskPosition() { return TaskPositionFrom(1); }
+
+int NextPositionOwnedBy(int position, int step, MailboxId mailbox, MailboxId lowest) {
+  const auto owned = [&](int at) { return owners[at] == mailbox || owners[at] >= lowest; };
+  // Whole blocks first, in a form that the compiler does many at a time.
+  constexpr int kBlock = 16;
+  const auto block_owned = [&](int first) {
+    const MailboxId* const block = &owners[first];
+    int any = 0;
+    for (int n = 0; n < kBlock; ++n) any |= (block[n] == mailbox) | (block[n] >= lowest);
+    return any != 0;
+  };
+  if (step > 0) {
+    if (position < 1) return position;
+    for (; position + kBlock - 1 <= QueueCount && !block_owned(position); position += kBlock) {
+    }
+    for (; position <= QueueCount && !owned(position); ++position) {
+    }
+  } else {
+    if (position > QueueCount) return position;
+    for (; position - kBlock + 1 >= 1 && !block_owned(position - kBlock + 1); position -= kBlock) {
+    }
+    for (; position >= 1 && !owned(position); --position) {
+    }
+  }
+  return position;
+}
 
 uint32_t QueueKeyAt(uint32_t seconds) {
   return QueueKey(PackDate(DateOf(seconds)), PackTime(TimeOf(seconds)));

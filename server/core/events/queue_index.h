@@ -23,13 +23,16 @@ inline uint16_t ReceivedAttachments = 0;  // files that received events hold
 inline uint16_t SentCount = 0, FailedCount = 0;
 inline uint16_t ReceivedFileCount = 0, ReceivedFaxCount = 0;
 
-// An event's type, date and time change only while it is out of the index. One without a date and
-// time gets the present ones.
+// An event's type, owner, date and time change only while it is out of the index. One without a
+// date and time gets the present ones.
 void IndexEvent(EventId e);
 void UnindexEvent(EventId e);
 
 // 0 when the event is not in the index.
 uint16_t QueuePosition(EventId e);
+// The first position from `position` on, going by `step` (1 or -1), whose event belongs to
+// `mailbox` or to one numbered `lowest` or above. Outside 1..QueueCount when there is none.
+int NextPositionOwnedBy(int position, int step, MailboxId mailbox, MailboxId lowest);
 // 0 when no task is waiting.
 uint16_t FirstTaskPosition();
 

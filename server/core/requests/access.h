@@ -9,11 +9,15 @@
 inline bool HasRight(const SessionRec& session, uint16_t right) { return session.Rights & right; }
 inline bool IsSupervisor(const SessionRec& session) { return HasRight(session, kRightSupervisor); }
 
+// Besides their own, a user sees the events of the mailboxes from this one up.
+inline MailboxId LowestSeenMailbox(const SessionRec& session) {
+  return HasRight(session, kRightSeeAll)      ? 1
+         : HasRight(session, kRightSeeServer) ? kServerMailbox
+                                              : kPublicMailbox;
+}
+
 inline bool Sees(const SessionRec& session, EventId e) {
-  const MailboxId lowest = HasRight(session, kRightSeeAll)      ? 1
-                           : HasRight(session, kRightSeeServer) ? kServerMailbox
-                                                                : kPublicMailbox;
-  return EvOwner[e] == session.Mailbox || EvOwner[e] >= lowest;
+  return EvOwner[e] == session.Mailbox || EvOwner[e] >= LowestSeenMailbox(session);
 }
 
 inline bool MayRemove(const SessionRec& session, EventId e) {

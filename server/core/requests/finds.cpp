@@ -35,7 +35,16 @@ int Step(const SessionRec& session, Queue queue) { return session.FindDir[queue]
 // Looks from `position` on, and leaves what it finds in BX.
 Result Search(SessionRec& session, Queue queue, int position, Filter wanted,
               RequestPacket& packet) {
-  for (; position >= 1 && position <= QueueCount; position += Step(session, queue)) {
+  const int step = Step(session, queue);
+  const MailboxId lowest = LowestSeenMailbox(session);
+  for (; position >= 1 && position <= QueueCount; position += step) {
+    // Only the events that the user sees are looked at; the cursor passes over the rest.
+    const int seen = NextPositionOwnedBy(position, step, session.Mailbox, lowest);
+    if (seen < 1 || seen > QueueCount) {
+      session.FindPos[queue] = step > 0 ? QueueCount : 1;
+      break;
+    }
+    position = seen;
     session.FindPos[queue] = position;
     const EventId e = QueueIndex[position];
     if (Sees(session, e) && PassesBoardTest(session, e) && wanted(session, queue, e)) {

@@ -54,6 +54,35 @@ TEST_F(Finds, MissNothingWhenTheCallerDeletesWhatItFinds) {
   }
 }
 
+TEST_F(Finds, PassOverWhatTheCallerMayNotSeeEitherWay) {
+  Start();
+  TestUser& ann = Login("ANN");
+  TestUser& bob = Login("BOB");
+  TestUser& clerk = Login("CLERK", kRightSeeAll);
+  std::vector<EventId> anns, all;
+  for (const int bobs : {40, 0, 17}) {  // runs of others longer and shorter than a block
+    all.push_back(anns.emplace_back(Queued(ann)));
+    for (int n = 0; n < bobs; ++n) all.push_back(Queued(bob));
+  }
+  const auto found = [](TestUser& user, uint8_t direction) {
+    std::vector<EventId> events;
+    for (Answer answer = user.Call(Cas::kFindFirst, {0, kFindAny, Word(direction, kTaskQueue)});
+         answer.ax == kDone; answer = user.Call(Cas::kFindNext, {.dx = kTaskQueue})) {
+      events.push_back(answer.bx);
+    }
+    return events;
+  };
+  EXPECT_THAT(found(ann, 0), testing::ElementsAreArray(anns));
+  EXPECT_THAT(found(ann, 1), testing::ElementsAreArray(anns.rbegin(), anns.rend()));
+  EXPECT_THAT(found(clerk, 0), testing::ElementsAreArray(all));
+  EXPECT_EQ(found(bob, 1).size(), 57u);
+
+  // One that has run out goes on with what is queued after its end.
+  ASSERT_THAT(found(ann, 0), testing::ElementsAreArray(anns));
+  const EventId later = Queued(ann, Later({}, 13));
+  EXPECT_EQ(ann.Call(Cas::kFindNext, {.dx = kTaskQueue}).bx, later);
+}
+
 TEST_F(Access, EveryCallThatNamesAnEventNeedsTheCallerToSeeIt) {
   Start();
   TestUser& ann = Login("ANN");
