@@ -64,7 +64,7 @@ uintmax_t BytesIn(const fs::path& directory, std::string_view suffix = "") {
 class BusyServer {
  public:
   BusyServer(const Server& server, const Documents& documents) {
-    pc_.InstallServer("dog=0");
+    pc_.InstallServer("dog=0\ncon=255");  // the PCL job never stands aside for the network
     process_.emplace(pc_, server.program, std::vector<std::string>{},
                      std::vector<std::string>{"TALVEX_PAGE_MS=0"});
     Require(process_->WaitUntilReady(), "the server's start");

@@ -11,6 +11,7 @@
 #include "server/userdb/phone_book.h"
 #include "server/userdb/users.h"
 #include "tests/server/support/test_server.h"
+#include "tests/support/table_files.h"
 
 namespace {
 
@@ -135,6 +136,24 @@ TEST_F(StartupTest, RunsTheTaskFileOnceAndNeverLogsAPassword) {
   EXPECT_EQ(RunUntilEnded(1), kStatusCompleted);
   ASSERT_EQ(Calls("5551234").size(), 1u);
   EXPECT_TRUE(fs::exists(Calls("5551234")[0] / "002.tif"));
+}
+
+TEST_F(StartupTest, TheTaskFileAddsNoUserPastTheLastMailbox) {
+  ASSERT_EQ(InChildProcess([&] {
+              Start();
+              Stop();
+            }),
+            0);
+  Sqlite3(
+      pc.Host("DB\\USERS.DB"),
+      "INSERT INTO USERS (Name, MBox) SELECT 'U' || value, value FROM generate_series(1, 7999)");
+  pc.Write("TALVEX.TSK", "aus=last; ;0\r\naus=late;secret;0");
+  Start();
+  EXPECT_EQ(UserCount(), kMaxUsers);
+  EXPECT_EQ(FindUser("LAST"), kMaxUsers);
+  EXPECT_EQ(FindUser("LATE"), 0);
+  EXPECT_THAT(LogText(), HasSubstr("TALVEX.TSK: Usercount exceeded (late;...)"));
+  EXPECT_THAT(LogText(), Not(HasSubstr("secret")));
 }
 
 TEST(CacheMemory, EveryKindKeepsItsSlotsApartDownToTheByte) {
