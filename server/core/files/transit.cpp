@@ -303,7 +303,9 @@ void MoveChainFiles(EventId master, EventId taker) {
   for (const MailboxFile& held : files) {
     if (!held.shared()) continue;
     const std::string path = held.NameFor(owner, namesake);
-    if (!RenameFile(path, held.NameFor(EvOwner[taker], taker))) {
+    const std::string taken = held.NameFor(EvOwner[taker], taker);
+    // The files are the taker's only copy once the master has gone.
+    if (!RenameFile(path, taken) && !(CopyFile(taken, path) && UnlinkFile(path))) {
       return Log("!Could not pass %s on to event #%u", path.c_str(), taker);
     }
   }

@@ -1,5 +1,6 @@
 #include "server/faxdoc/boards/receive.h"
 
+#include <map>
 #include <vector>
 
 #include "base/format.h"
@@ -157,16 +158,39 @@ void NotifyOfReception(MailboxId owner, const std::string& csid) {
   }
 }
 
-// The audit number shows whether this was done before a stop.
-void Announce(EventId e) {
+// What the audit row gave a reception whose header could not take it yet.
+struct Unrecorded {
+  uint16_t time, date;  // of the event that it belongs to, which may have gone since
+  uint8_t board, retries;
+  uint32_t audit_number;
+};
+std::map<EventId, Unrecorded> unrecorded;
+
+// The audit number shows whether this was done before a stop. False when the header could not be
+// written: the reception is then offered again, and only the header is written.
+bool Announce(EventId e) {
   auto header = EventExists(e) ? ReadHeader(e) : std::nullopt;
-  if (!header || !IsReception(*header) || header->audit_number != 0) return;
-  NotifyOfReception(EvOwner[e], CsidText(*header));
-  WriteAudit(*header, 0, EventBoard(e), EvOwner[e], e, true);
-  FlushQueue();
-  WriteHeader(e, *header);
+  const auto kept = unrecorded.extract(e);
+  if (!header || !IsReception(*header) || header->audit_number != 0) return true;
+  if (kept && kept.mapped().time == header->time && kept.mapped().date == header->date) {
+    header->board = kept.mapped().board;
+    header->retries = kept.mapped().retries;
+    header->audit_number = kept.mapped().audit_number;
+  } else {
+    NotifyOfReception(EvOwner[e], CsidText(*header));
+    WriteAudit(*header, 0, EventBoard(e), EvOwner[e], e, true);
+    FlushQueue();
+  }
+  const bool written = WriteHeader(e, *header);
   CacheCloseFile(e);
+  if (!written) {
+    Log("!Receive: could not record event #%u -- will try again", e);
+    unrecorded.emplace(e, Unrecorded{header->time, header->date, header->board, header->retries,
+                                     header->audit_number});
+    return false;
+  }
   CheckDiskSpace(0);
+  return true;
 }
 
 // Makes one event of the source, however often it is offered. Returns whether there is one.
@@ -179,8 +203,7 @@ bool TakeOnce(ReceptionSource source, int board, const auto& draft) {
     Trace("*Receive: E=%u B=%u", e, board);
     if (!Publish(e, draft(e), board, source)) return false;
   }
-  Announce(e);
-  return true;
+  return Announce(e);
 }
 
 }  // namespace

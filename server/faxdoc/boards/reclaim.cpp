@@ -1,6 +1,7 @@
 #include "server/faxdoc/boards/reclaim.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/dos_time.h"
@@ -157,7 +158,8 @@ bool ReleasesFiles(const ControlFile& header, int board) {
 }
 
 bool Finish(EventId e, int board, bool has_control_file) {
-  ControlFile& header = BoardJobs[board].header;
+  BoardJob& job = BoardJobs[board];
+  ControlFile& header = job.header;
   const bool sent = header.status == kStatusCompleted;
   if (!sent || board == kMessageBoard) {
     header.time = EvTime[e];
@@ -167,9 +169,13 @@ bool Finish(EventId e, int board, bool has_control_file) {
     if (sent && board == kMessageBoard && !MarkMessageTransferred(e, header)) return false;
     if (!WriteHeader(e, header)) return false;
   }
-  if (BoardJobs[board].driver_reported) QueueSendForEngines(e, sent);
-  WriteAudit(header, RetriesDone(e), board, EvOwner[e], e, true);
-  WriteHeader(e, header);
+  if (job.driver_reported) QueueSendForEngines(e, sent);
+  // Called again after a failed write, the audit row is not written twice.
+  if (!std::exchange(job.audited, true)) {
+    WriteAudit(header, RetriesDone(e), board, EvOwner[e], e, true);
+  }
+  // The header keeps the audit number, after which the archived files are named.
+  if (has_control_file && !WriteHeader(e, header)) return false;
   if (IsRetriedFailure(header.status)) ForgetRetries(e);
 
   // With the extract gone, the outcome stands. The flags tell start-up what is left to do after

@@ -13,6 +13,7 @@ struct BoardJob {
   ControlFile header;            // as it was sent; once the job has ended, with the outcome
   bool driver_reported = false;  // else the server itself ended it
   bool ended = false;            // but the outcome is not on the disk yet
+  bool audited = false;          // its final audit row is written, its number in `header`
 };
 inline std::array<BoardJob, kMaxBoards + 1> BoardJobs;
 
