@@ -55,6 +55,11 @@ void RestoreClock(const fs::path& file) {
   if (stopped > pc::LocalTime()) pc::AdvanceClock(stopped - pc::LocalTime());
 }
 
+// For the long form's figures.
+void ReportSteps(int steps, int lives) {
+  if (std::getenv("TALVEX_EVERY_STEP")) std::printf("steps met: %d, lives: %d\n", steps, lives);
+}
+
 // The start after the mishap: the queues drain, and no board directory keeps anything.
 void SecondLife(BoardServer& server, const Story& story, bool may_fail, const fs::path& clock) {
   RestoreClock(clock);
@@ -99,6 +104,7 @@ void StopAtEveryStep(const Story& story) {
         << "step " << step << server.LogText();
   }
   EXPECT_GT(step, 5);
+  ReportSteps(step, step + 1);
 }
 
 // Makes the step-th change that `work` makes to the events' files fail, with all its retries, and
@@ -131,7 +137,7 @@ void FailEachStep(const Story& story, pc::Fault fault, int stride) {
     if (!reached) std::_Exit(kPastTheLastStep);
   };
 
-  int step = 0;
+  int step = 0, lives = 0;
   for (;; step += stride) {
     fs::remove_all(server.pc.root());
     fs::copy(pristine.root() / "pc", server.pc.root(), fs::copy_options::recursive);
@@ -145,8 +151,10 @@ void FailEachStep(const Story& story, pc::Fault fault, int stride) {
     ASSERT_EQ(InChildProcess([&] { SecondLife(server, story, true, pristine.root() / "clock"); }),
               0)
         << "step " << step << server.LogText();
+    lives += 2;
   }
   EXPECT_GT(step, 5);
+  ReportSteps(lives / 2, lives + 1);
 }
 
 void Meet(Mishap mishap, const Story& story) {
