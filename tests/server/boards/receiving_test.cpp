@@ -1,5 +1,6 @@
 #include "server/core/events/event_store.h"
 #include "tests/server/boards/board_test.h"
+#include "tests/support/table_files.h"
 
 namespace {
 
@@ -67,6 +68,36 @@ TEST_F(Receiving, LeavesNothingBehindWhileTheMailboxCannotBeWritten) {
   RunFor(10s);
   EXPECT_EQ(CtrlFiles.members[kReceiveQueue], 1);
   EXPECT_EQ(ReceivedFaxCount, 1);
+}
+
+// A header that cannot take its audit number at first is written again, and no second row is made.
+TEST_F(Receiving, AndSendingWriteOneAuditRowWhenTheHeaderFailsAfterIt) {
+  Start();
+  TestUser& ann = Login("ANN");
+  const std::function<void()> jobs[] = {
+      [&] {
+        CallIn("101", "call", "addressee=ANN\n");
+        ASSERT_TRUE(RunUntilReceived(1));
+      },
+      [&] { EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo("1")))), kStatusCompleted); }};
+  for (int job = 0; job < 2; ++job) {
+    pc::FileHook = [audited = false, failures = 3](pc::FileOp op, std::string_view path) mutable {
+      if (op != pc::FileOp::kWrite) return pc::Fault::kNone;
+      if (path.find("AUDIT") != path.npos) audited = true;
+      const bool fails = audited && path.ends_with(".TCF") && failures > 0;
+      failures -= fails;
+      return fails ? pc::Fault::kDiskFull : pc::Fault::kNone;
+    };
+    jobs[job]();
+    pc::FileHook = nullptr;
+    RunFor(5s);
+    const EventId e = job + 1;
+    ASSERT_TRUE(InLogQueue(e));
+    EXPECT_EQ(Sqlite3(pc.Host("DB\\AUDIT.DB"), "SELECT ID FROM AUDIT ORDER BY ID"),
+              job == 0 ? "00000001\n" : "00000001\n00000002\n");
+    EXPECT_EQ(ReadHeader(e)->audit_number, e);
+  }
+  EXPECT_THAT(Notices, ElementsAre(HasSubstr("Private fax received"), HasSubstr("Fax sent")));
 }
 
 TEST_F(Messages, ShareTheSendersFilesOrBounce) {
