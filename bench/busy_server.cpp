@@ -134,8 +134,8 @@ BENCH_ROW(CallWhileEnginesRun) {
   const Documents documents(SampleDocument(scratch.root(), kSamplePages));
   for (const Server& server : {kSpx, kNetBios, kVines}) {
     Report({std::string("99% of calls with four engines busy, ") + server.name,
-            SlowestPercent(server, documents) * 1e6, BareEcho(server.socket_type) * 1e6, "us",
-            "a bare echo", 10});
+            SlowestPercent(server, documents) * 1e6, BareEchoSeconds(server.socket_type) * 1e6,
+            "us", "a bare echo", 10});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,18 @@ std::vector<double> Seconds(int runs, const std::function<void()>& work) {
 
 double MedianSeconds(int runs, const std::function<void()>& work) {
   return Percentile(Seconds(runs, work), 50);
+}
+
+std::pair<double, double> MedianSecondsInTurns(int runs, int stretch,
+                                               const std::function<void()>& ours,
+                                               const std::function<void()>& reference) {
+  std::vector<double> our_times, reference_times;
+  for (int done = 0; done < runs; done += stretch) {
+    const int now = std::min(stretch, runs - done);
+    std::ranges::copy(Seconds(now, ours), std::back_inserter(our_times));
+    std::ranges::copy(Seconds(now, reference), std::back_inserter(reference_times));
+  }
+  return {Percentile(our_times, 50), Percentile(reference_times, 50)};
 }
 
 double Percentile(std::vector<double> figures, int percent) {

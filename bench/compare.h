@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -24,6 +25,11 @@ void Report(const Row& row);
 // The time of each run, and the median of those.
 std::vector<double> Seconds(int runs, const std::function<void()>& work);
 double MedianSeconds(int runs, const std::function<void()>& work);
+// Ours and the reference in turns, `stretch` runs at a time, so that both meet the same load on
+// the machine; the median time of each.
+std::pair<double, double> MedianSecondsInTurns(int runs, int stretch,
+                                               const std::function<void()>& ours,
+                                               const std::function<void()>& reference);
 // The least figure that this share of them does not exceed.
 double Percentile(std::vector<double> figures, int percent);
 

@@ -20,6 +20,9 @@ namespace {
 constexpr size_t kBareWindow = 80;
 
 using Packet = std::array<uint8_t, sizeof(RequestPacket)>;
+constexpr size_t kPackets = kUploadSize / kPacketDataSize;
+
+}  // namespace
 
 // A blocking socket, with a process at its other end that runs `serve` until it is killed.
 class BarePeer {
@@ -66,6 +69,8 @@ class BarePeer {
   pid_t child_;
 };
 
+namespace {
+
 void Give(int socket, size_t size) {
   static const Packet packet{};
   if (send(socket, packet.data(), size, 0) < 0) _exit(1);
@@ -89,34 +94,40 @@ Station::Station(const Server& server, const std::string& user) : Station(LinkTo
   Require(Login({user}) == LoginResult::kAccepted, "the login of " + user);
 }
 
-double BareEcho(int type) {
-  const BarePeer peer(type, [](int socket) {
-    Take(socket, kThroughDx);
-    Give(socket, kThroughDx);
-  });
-  return MedianSeconds(kCalls, [&] {
-    Give(peer.socket(), kThroughDx);
-    Take(peer.socket(), kThroughDx);
-  });
+BareEcho::BareEcho(int type)
+    : peer_(std::make_unique<BarePeer>(type, [](int socket) {
+        Take(socket, kThroughDx);
+        Give(socket, kThroughDx);
+      })) {}
+BareEcho::~BareEcho() = default;
+
+void BareEcho::operator()() const {
+  Give(peer_->socket(), kThroughDx);
+  Take(peer_->socket(), kThroughDx);
 }
 
-double BareUpload(int type) {
-  const TestPc pc;
-  const net::Descriptor file(creat(pc.Host("UPLOAD").c_str(), S_IRUSR | S_IWUSR));
-  constexpr size_t kPackets = kUploadSize / kPacketDataSize;
-  const size_t window = type == SOCK_DGRAM ? kBareWindow : kPackets;
-  const BarePeer peer(type, [&](int socket) {
-    for (size_t i = 0; i < window; ++i) {
+BareUpload::BareUpload(int type) : window_(type == SOCK_DGRAM ? kBareWindow : kPackets) {
+  const net::Descriptor file(creat(pc_.Host("UPLOAD").c_str(), S_IRUSR | S_IWUSR));
+  Require(file.get() >= 0, "the bare upload's file");
+  peer_ = std::make_unique<BarePeer>(type, [&](int socket) {
+    for (size_t i = 0; i < window_; ++i) {
       if (write(file.get(), Take(socket, sizeof(Packet)).data(), kPacketDataSize) < 0) _exit(1);
     }
     Give(socket, kThroughDx);
   });
-  return MedianSeconds(kUploads, [&] {
-    for (size_t sent = 1; sent <= kPackets; ++sent) {
-      Give(peer.socket(), sizeof(Packet));
-      if (sent % window == 0) Take(peer.socket(), kThroughDx);
-    }
-  });
+}
+BareUpload::~BareUpload() = default;
+
+void BareUpload::operator()() const {
+  for (size_t sent = 1; sent <= kPackets; ++sent) {
+    Give(peer_->socket(), sizeof(Packet));
+    if (sent % window_ == 0) Take(peer_->socket(), kThroughDx);
+  }
+}
+
+double BareEchoSeconds(int type) {
+  const BareEcho bare(type);
+  return MedianSeconds(kCalls, [&] { bare(); });
 }
 
 }  // namespace bench

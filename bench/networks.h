@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/test_pc.h"
 #include "workstation/client.h"
 
 namespace bench {
@@ -39,8 +40,36 @@ inline constexpr int kCalls = 20'000;
 inline constexpr int kUploads = 5;
 inline constexpr size_t kUploadSize = 10 << 20;
 
-// The median of that many, in seconds, between two processes.
-double BareEcho(int socket_type);
-double BareUpload(int socket_type);
+class BarePeer;
+
+// A blocking socket of this type, with a process at its far end that answers each packet as a
+// server would answer the least of calls.
+class BareEcho {
+ public:
+  explicit BareEcho(int socket_type);
+  ~BareEcho();
+
+  void operator()() const;  // one round trip
+
+ private:
+  std::unique_ptr<BarePeer> peer_;
+};
+
+// The same, whose far end writes the data of each 512-byte packet into a file.
+class BareUpload {
+ public:
+  explicit BareUpload(int socket_type);
+  ~BareUpload();
+
+  void operator()() const;  // the whole upload, until the far end has written it
+
+ private:
+  TestPc pc_;
+  size_t window_;
+  std::unique_ptr<BarePeer> peer_;
+};
+
+// The median of that many round trips, in seconds.
+double BareEchoSeconds(int socket_type);
 
 }  // namespace bench

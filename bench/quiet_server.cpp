@@ -1,5 +1,7 @@
 // The built servers over their networks, with nothing else to do.
 
+#include <optional>
+
 #include "bench/compare.h"
 #include "bench/networks.h"
 #include "tests/support/server_process.h"
@@ -7,37 +9,56 @@
 namespace bench {
 namespace {
 
-// The median time of `work`, for a user who is logged in to a fresh server.
-double Served(const Server& server, int runs, const std::function<bool(Station&)>& work) {
-  const TestPc pc;
-  pc.InstallServer();
-  ServerProcess process(pc, server.program);
-  Require(process.WaitUntilReady(), "the server's start");
-  Station station(server, "ANNA");
+// In stretches of this many, taken in turns with the bare socket's.
+constexpr int kCallsAtATime = 500;
 
-  bool all_done = true;
-  const double seconds = MedianSeconds(runs, [&] { all_done &= work(station); });
-  Require(all_done, "the server's answers");
-  return seconds;
-}
+// A user who is logged in to a fresh server.
+class Served {
+ public:
+  explicit Served(const Server& server) {
+    pc_.InstallServer();
+    process_.emplace(pc_, server.program);
+    Require(process_->WaitUntilReady(), "the server's start");
+    station_.emplace(server, "ANNA");
+  }
+
+  Station& station() { return *station_; }
+
+ private:
+  TestPc pc_;
+  std::optional<ServerProcess> process_;
+  std::optional<Station> station_;
+};
 
 BENCH_ROW(CallRoundTrip) {
   for (const Server& server : {kSpx, kNetBios, kVines}) {
-    Report({std::string("a CAS call's round trip, ") + server.name,
-            Served(server, kCalls, &Station::Answered) * 1e6, BareEcho(server.socket_type) * 1e6,
+    Served served(server);
+    const BareEcho bare(server.socket_type);
+    bool all_done = true;
+    const auto [ours, reference] = MedianSecondsInTurns(
+        kCalls, kCallsAtATime, [&] { all_done &= served.station().Answered(); }, [&] { bare(); });
+    Require(all_done, "the server's answers");
+    Report({std::string("a CAS call's round trip, ") + server.name, ours * 1e6, reference * 1e6,
             "us", "a bare echo", 1.5});
   }
 }
 
 BENCH_ROW(Upload) {
   const std::string contents(kUploadSize, 'x');
-  // The call behind it returns only when every packet has been written.
-  const auto upload = [&](Station& station) {
-    return station.NewEvent() != 0 && station.Upload(contents) == kDone && station.Answered();
-  };
   for (const Server& server : {kSpx, kNetBios}) {
-    Report({std::string("a 10 MB upload, ") + server.name, Served(server, kUploads, upload) * 1e3,
-            BareUpload(server.socket_type) * 1e3, "ms", "a bare socket into a file", 2});
+    Served served(server);
+    const BareUpload bare(server.socket_type);
+    // The call behind it returns only when every packet has been written.
+    bool all_done = true;
+    const auto upload = [&] {
+      Station& station = served.station();
+      all_done &=
+          station.NewEvent() != 0 && station.Upload(contents) == kDone && station.Answered();
+    };
+    const auto [ours, reference] = MedianSecondsInTurns(kUploads, 1, upload, [&] { bare(); });
+    Require(all_done, "the server's answers");
+    Report({std::string("a 10 MB upload, ") + server.name, ours * 1e3, reference * 1e3, "ms",
+            "a bare socket into a file", 2});
   }
 }
 
