@@ -59,7 +59,6 @@ inline constexpr uint8_t kSharingMask = 0x70;
 Handle Open(std::string_view path, uint8_t mode);
 Handle Create(std::string_view path);     // for reading and writing; empties an existing file
 Handle CreateNew(std::string_view path);  // fails when the file exists
-Handle Duplicate(Handle handle);
 bool Close(Handle handle);
 
 int32_t Read(Handle handle, Bytes buffer);

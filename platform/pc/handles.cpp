@@ -162,12 +162,6 @@ Handle OpenOwnProgram() {
   return handle;
 }
 
-Handle Duplicate(Handle handle) {
-  const Handle copy = FileOf(handle) ? FreeHandle() : kNoHandle;
-  if (copy != kNoHandle) handles[copy] = handles[handle];
-  return copy;
-}
-
 bool Close(Handle handle) {
   if (!FileOf(handle)) return false;
   handles[handle].reset();
