@@ -56,8 +56,6 @@ TickCount BiosTicks() {
           static_cast<uint32_t>(now / kDay)};
 }
 
-uint32_t ElapsedTicks() { return static_cast<uint32_t>(Now().time_since_epoch() / Ticks(1)); }
-
 void UseVirtualClock(DosDate date, DosTime time) {
   virtual_clock = VirtualClock{Now(), seconds{SecondsSince1970(date, time)}};
 }

@@ -29,8 +29,6 @@ struct TickCount {
   uint32_t day;    // since 1 January 1970
 };
 TickCount BiosTicks();
-// Ticks from no particular moment on, for intervals.
-uint32_t ElapsedTicks();
 
 // ---- For tests
 
