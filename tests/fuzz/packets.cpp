@@ -149,26 +149,29 @@ void LogIn(std::optional<TestUser>& user, const std::string& name, uint16_t righ
           "a user logs in");
 }
 
-// A waiting task, a send that is over, and a reception.
-void MakeEvents(TestUser& user, const std::string& own_name, std::string_view text) {
+// A waiting task, a send that is over, and a reception. Returns the task.
+EventId MakeEvents(TestUser& user, const std::string& own_name, std::string_view text) {
   const Fax fax{.destination = "777",
                 .attachments = {{.contents = std::string(text)}},
                 .to_name = std::string(text),
                 .date = PackDate({2100, 1, 1})};
-  user.Submit(fax);
+  const Result task = user.Submit(fax);
   server->RunUntilEnded(user.Submit({own_name, fax.attachments, TransferType::kFile}));
+  return task;
 }
 
-// She has events 1 to 3, a password, a private phone-book entry and open files.
+// She has three events, a password, a private phone-book entry and open files.
 void BringAnn() {
   LogIn(ann, "ANN");
-  MakeEvents(*ann, "{ANN}", kSecret);
+  // A call that the driver took before the last clearing away may have had number 1 by now, and a
+  // handle that she kept on it would keep it for ever.
+  const EventId task = MakeEvents(*ann, "{ANN}", kSecret);
   auto profile = Load<UserProfile>(ann->Call(Cas::kWideProfileByMailbox, {kAnn}).data);
   profile.password = kSecret;
   Require(ann->Call(Cas::kWideWriteProfile, {}, BytesOf(profile)).ax == kDone, "Ann's password");
   const std::string entry = Entry(std::string(kSecret), Item(kTagStatus, Word(kPrivateEntry)));
   Require(ann->Call(Cas::kPhonebookAdd, {}, AsBytes(entry)).ax == kDone, "Ann's entry");
-  for (const uint16_t file : {0, 1}) ann->Call(Cas::kOpenFile, {1, file, kNoQueue});
+  for (const uint16_t file : {0, 1}) ann->Call(Cas::kOpenFile, {task, file, kNoQueue});
   anns_files.clear();
   for (const std::string& name : dos::FindFiles(MailboxDir(kAnn) + "\\*.*")) {
     const std::string path = dos::JoinPath(MailboxDir(kAnn), name);
