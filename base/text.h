@@ -44,6 +44,7 @@ inline constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 std::string_view TrimLeft(std::string_view text, std::string_view drop = kWhiteSpace);
 std::string_view TrimRight(std::string_view text, std::string_view drop = kWhiteSpace);
 std::string_view Trim(std::string_view text, std::string_view drop = kWhiteSpace);
+inline bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 
 // What separates the items of a list in a setting.
 inline constexpr std::string_view kListSeparators = " ,\t";

@@ -1,8 +1,8 @@
 #include "server/userdb/profile.h"
 
+#include "base/text.h"
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
-#include "server/core/files/file_layer.h"
 #include "server/core/log.h"
 #include "server/userdb/routing_pattern.h"
 #include "server/userdb/user_rows.h"

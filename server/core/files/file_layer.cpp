@@ -187,8 +187,6 @@ std::string WorkingFileName(uint8_t vdf_bit, std::string_view directory, std::st
   return dos::JoinPath(fast ? Config.vdi : directory, name);
 }
 
-bool IsBlank(std::string_view text) { return Trim(text).empty(); }
-
 bool CheckDiskSpace(uint32_t bytes) {
   const auto space = dos::GetDiskSpace(ServerDir[0]);
   if (!space) return false;

@@ -85,8 +85,6 @@ std::optional<std::string> FindAttachFile(std::string_view name, std::string_vie
 std::optional<std::string> FindLibraryFile(std::string_view name, uint16_t rights);
 bool FindAndCopy(std::string_view to, std::string_view name, uint16_t rights);
 
-bool IsBlank(std::string_view text);
-
 // ---- Disk space
 
 // Whether `bytes` and a margin of 1 MB are free. The first refusal sends a notice.
