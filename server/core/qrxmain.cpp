@@ -32,6 +32,8 @@ namespace {
 constexpr int kPacketsPerTurn = 4;
 constexpr uint32_t kShutdownGraceSeconds = 90;
 constexpr uint32_t kSecondsBetweenAutomaticSteps = 600;
+// The console is redrawn once in this many seconds, and the driver's turn comes halfway between.
+constexpr int kRefreshSeconds = 4;
 
 uint32_t ShutdownDeadline = 0;  // 0 until the server first has nothing left to finish
 uint8_t BoardPollCountdown = 0;
@@ -55,8 +57,8 @@ void NewHour() {
 }
 
 void NewSecond() {
-  if (TimeNow.second % 4 == 0) ConsoleRefresh();
-  if (TimeNow.second % 4 == 2) GFaxYield();
+  if (TimeNow.second % kRefreshSeconds == 0) ConsoleRefresh();
+  if (TimeNow.second % kRefreshSeconds == kRefreshSeconds / 2) GFaxYield();
   // The counts decide whether a scheduler looks at all, so one that has slipped must not last.
   if (!EnginesHaveWork()) RecountWaitingWork();
   if (IdleCount != 0 || BoardPollCountdown == 0) {
