@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "platform/pc/file.h"
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
