@@ -42,7 +42,8 @@ fetch  Copies an event's attachments into the directory, the current one if none
 for send:
   --cover          begin with a cover page
   --to NAME, --from NAME, --message TEXT
-                   what the cover page says
+                   what the cover page says; the --to name also goes with the call, and a
+                   server that answers files the fax under it
   --tag TEXT       billing codes
   --transfer       send the files as they are, not as fax pages
   --no-wait        return once the server has accepted the fax
