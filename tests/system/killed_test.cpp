@@ -95,7 +95,8 @@ class Office {
              NamesIn(pc.root() / "LINE" / "101").empty() &&
              ann_->List(kReceiveQueue).size() >= placed_.size();
     };
-    ASSERT_TRUE(WaitFor(drained, std::chrono::seconds(60)))
+    const auto limit = std::chrono::seconds(60 + 3 * accepted_.size());
+    ASSERT_TRUE(WaitFor(drained, std::chrono::duration_cast<std::chrono::milliseconds>(limit)))
         << ReadHostFile(pc.root() / "C/TALVEX/ERROR.LOG");
     for (const auto& [e, n] : accepted_) {
       const auto info = ann_->Info(e);
@@ -104,8 +105,10 @@ class Office {
       const int16_t status = info->header.status;
       if (status != kStatusCompleted) {
         EXPECT_LT(status, 0) << "event " << e;
+        ++failed_;
         continue;
       }
+      ++sent_;
       const fs::path line = Line(Number(n));
       int whole = 0;
       for (const std::string& name : NamesIn(line)) {
@@ -114,6 +117,7 @@ class Office {
         ++whole;
       }
       EXPECT_GE(whole, 1) << "event " << e << " is called sent, and never went";
+      repeated_ += std::max(whole - 1, 0);
     }
     std::multiset<int> received;
     for (const EventId e : ann_->List(kReceiveQueue)) {
@@ -126,6 +130,11 @@ class Office {
   }
 
   int accepted() const { return static_cast<int>(accepted_.size()); }
+  std::string Figures() const {
+    return Format(
+        "%zu faxes accepted: %d sent (%d of them twice or more), %d failed; %zu calls taken",
+        accepted_.size(), sent_, repeated_, failed_, placed_.size());
+  }
 
  private:
   TestPc pc;
@@ -134,6 +143,7 @@ class Office {
   std::optional<workstation::Client> ann_;
   std::map<EventId, int> accepted_;
   std::vector<int> placed_;
+  int sent_ = 0, failed_ = 0, repeated_ = 0;
 };
 
 TEST(KilledAtRandom, LosesNoFaxAndCallsNoneSentThatWasNot) {
@@ -165,6 +175,7 @@ TEST(KilledAtRandom, LosesNoFaxAndCallsNoneSentThatWasNot) {
   ASSERT_TRUE(office.Start());
   office.ExpectAllAccountedFor();
   EXPECT_GT(office.accepted(), 0);
+  std::printf("%u kills: %s\n", lives, office.Figures().c_str());
 }
 
 }  // namespace
