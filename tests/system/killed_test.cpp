@@ -117,7 +117,7 @@ class Office {
         ++whole;
       }
       EXPECT_GE(whole, 1) << "event " << e << " is called sent, and never went";
-      repeated_ += std::max(whole - 1, 0);
+      repeated_ += std::max(whole - 1, 0);  // calls, not faxes
     }
     std::multiset<int> received;
     for (const EventId e : ann_->List(kReceiveQueue)) {
@@ -130,9 +130,10 @@ class Office {
   }
 
   int accepted() const { return static_cast<int>(accepted_.size()); }
+  int repeated() const { return repeated_; }
   std::string Figures() const {
     return Format(
-        "%zu faxes accepted: %d sent (%d of them twice or more), %d failed; %zu calls taken",
+        "%zu faxes accepted: %d sent (with %d calls made again), %d failed; %zu calls taken",
         accepted_.size(), sent_, repeated_, failed_, placed_.size());
   }
 
@@ -175,6 +176,8 @@ TEST(KilledAtRandom, LosesNoFaxAndCallsNoneSentThatWasNot) {
   ASSERT_TRUE(office.Start());
   office.ExpectAllAccountedFor();
   EXPECT_GT(office.accepted(), 0);
+  // Only the calls in progress at a kill, one for each of the two boards, may have gone again.
+  EXPECT_LE(office.repeated(), 2 * static_cast<int>(lives));
   std::printf("%u kills: %s\n", lives, office.Figures().c_str());
 }
 
