@@ -87,7 +87,10 @@ void PutEventHeader(EventId e, Bytes info) {
   Store(info, 0, *header);
 }
 
-uint16_t ChangeCount(Queue queue) { return CtrlFiles.changes[queue] & 0x7FFF; }
+// A count in AX stays clear of the top bit, which every failure word has.
+constexpr uint16_t kCountBits = 0x7FFF;
+
+uint16_t ChangeCount(Queue queue) { return CtrlFiles.changes[queue] & kCountBits; }
 
 uint16_t VisibleMembers(const SessionRec& session, Queue queue) {
   uint16_t count = 0;
