@@ -98,7 +98,8 @@ void CheckMemoryManager() {
 
 void CheckDosAndHandles() {
   Print("- Testing file handles\n");
-  if (const auto [major, minor] = dos::GetVersion(); major * 100 + minor < 320) {
+  constexpr int kOldestDos = 320;  // 3.20: the major version times 100, plus the minor
+  if (const auto [major, minor] = dos::GetVersion(); major * 100 + minor < kOldestDos) {
     Print("ERROR: Server's DOS must be over 3.2 and below or equal to 5.0.\n");
     FatalExit(kFatalDosVersion);
   }
