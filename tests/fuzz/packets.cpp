@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/pc/dos.h"
+#include "server/core/clock.h"
 #include "server/core/config/server_config.h"
 #include "server/core/events/event_store.h"
 #include "server/core/files/names.h"
@@ -191,13 +192,18 @@ void BringTheOthers() {
   server->pc.Write("LIB\\LOGO.PCX", logo);
 }
 
-// Returns whether none is left.
-bool WipeEventsFrom(MailboxId first) {
+// Returns whether none is left. A send on a board can only be asked to stop, and ends later.
+bool WipeEventsFrom(MailboxId first, bool stop_sends) {
   bool clear = true;
   for (EventId e = HighestEvent; e >= 1; --e) {
     if (!EventExists(e) || EvOwner[e] < first) continue;
     EvFlagsC[e] &= ~kLocked;
-    if (Cancel(e, !OnBoard(e)) != kDone || EventExists(e)) clear = false;
+    if (OnBoard(e)) {
+      if (stop_sends) Cancel(e, false);
+      clear = false;
+    } else if (Cancel(e, true) != kDone || EventExists(e)) {
+      clear = false;
+    }
   }
   return clear;
 }
@@ -209,7 +215,15 @@ void ClearAway(MailboxId first) {
     if (Sessions[slot].Mailbox >= first) EndSession(slot);
   }
   Config = settings;
-  Require(server->RunUntil([&] { return WipeEventsFrom(first); }, 20min), "every event can go");
+  // Sends are asked to stop once a second, as a user might. Each request ends the board's call at
+  // once, whatever it is, and wakes the driver: asked at every turn, the server would never sleep,
+  // so that the virtual clock, and with it the look at the driver's outcomes, would stand still.
+  uint32_t asked = UINT32_MAX;
+  const auto wiped = [&] {
+    const bool ask = std::exchange(asked, ServerTime()) != ServerTime();
+    return WipeEventsFrom(first, ask);
+  };
+  Require(server->RunUntil(wiped, 20min), "every event can go");
   for (MailboxId mailbox = first; mailbox <= MailboxCounter; ++mailbox) DeleteUser(mailbox);
   MailboxCounter = first - 1;
   EntryIdCounter = 2 * MailboxCounter;
