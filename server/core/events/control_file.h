@@ -42,6 +42,9 @@ inline constexpr int16_t kStatusUnknownResult = -1118;  // one that the error ma
 inline constexpr int16_t kStatusNoResult = -1123;       // the board went idle during the send
 inline constexpr int16_t kStatusCancelled = -1124;
 
+// An ended event that did not do what it was for: it is found among the failed ones.
+inline bool IsFailure(int16_t status) { return status < 0 || status == kStatusAborted; }
+
 // The header. Bytes 140 to 217 and 381 are reserved in CAS; the server keeps its own fields there.
 struct ControlFile {
   CasEventType event_type;

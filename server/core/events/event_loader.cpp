@@ -133,7 +133,7 @@ void TypeByHeader(EventId e, const ControlFile& header) {
       EvType[e] &= ~kEvReceived;
     }
     if (header.event_type == CasEventType::kReceive) SetEventBoard(e, ReceivingBoard(header));
-  } else if (header.status < 0 || header.status == kStatusAborted) {
+  } else if (IsFailure(header.status)) {
     EvType[e] = kEvLogged | kEvFailed;
     ++FailedCount;
   } else {

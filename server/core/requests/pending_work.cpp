@@ -75,6 +75,15 @@ Work RemainingWork(EventId e, const ControlFile& header) {
   return work;
 }
 
+bool AttachmentsGone(EventId e, const ControlFile& header) {
+  for (int n = 1; n <= header.ftr_count; ++n) {
+    const auto ftr = ReadFtr(e, header, n);
+    if (!ftr) return true;
+    if (!NamesLibraryFile(ftr->path.view()) && !dos::IsFile(AttachName(e, n))) return true;
+  }
+  return false;
+}
+
 bool TakeFilesFor(EventId e, const ControlFile& header, const Work& work) {
   if (work.borrowed || !IsChainSlave(e)) return true;
   TryTake(e, header.ftr_count);

@@ -21,6 +21,10 @@ Work WorkFor(const ControlFile& header, const FTR& ftr);
 // released, and they may be a chain's.
 Work RemainingWork(EventId e, const ControlFile& header);
 
+// True when an attachment has neither its file nor a library file to fetch it from again: the
+// files of a send are released after it, as key rte says.
+bool AttachmentsGone(EventId e, const ControlFile& header);
+
 // The engines work only on a master's files, so a slave with work of its own must become the
 // master. False when the files are in use and cannot be taken.
 bool TakeFilesFor(EventId e, const ControlFile& header, const Work& work);

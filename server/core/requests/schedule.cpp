@@ -48,6 +48,8 @@ bool CameIn(EventId e, const ControlFile& header) {
 Result SendAgain(const SessionRec& session, EventId e, uint16_t date, uint16_t time) {
   const auto header = ReadHeader(e);
   if (!header || CameIn(e, *header)) return kNoSuchEvent;
+  // Queued again, it could only fail; as it stands it still tells how it ended.
+  if (AttachmentsGone(e, *header)) return kFileNotFound;
   // An event that these tests refused at its commit lies in the log queue too.
   if (const Result refusal = CheckSend(*header)) return refusal;
 

@@ -133,7 +133,7 @@ void QueueSendForEngines(EventId e, bool sent) {
 void MoveToLog(EventId e, const ControlFile& header) {
   const bool sent = header.status == kStatusCompleted;
   UnindexEvent(e);
-  EvType[e] = header.status == kStatusAborted ? kEvLogged | kEvFailed : kEvLogged;
+  EvType[e] = IsFailure(header.status) ? kEvLogged | kEvFailed : kEvLogged;
   if (sent && header.event_type == CasEventType::kPolledReceive) TypeAsReception(e, header);
   IndexEvent(e);
   ++(sent ? SentCount : FailedCount);

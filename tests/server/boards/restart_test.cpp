@@ -81,4 +81,20 @@ TEST_F(Restart, KeepsACallThatBrokeOffInTheReceiveQueue) {
   EXPECT_EQ(ReceivedFaxCount, 1);
 }
 
+// The finds of the failed ones, and the cleaning that takes them, must not change with a restart.
+TEST_F(Restart, FindsTheSendsThatFailedAmongTheFailedOnesBeforeAndAfter) {
+  ASSERT_EQ(InChildProcess([&] {
+              Start();
+              Answer("2", "voice\n");
+              TestUser& ann = Login("ANN");
+              EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo("1")))), kStatusCompleted);
+              EXPECT_EQ(RunUntilEnded(Queued(ann.Submit(FaxTo("2")))), -0x401);
+              EXPECT_THAT(ann.List(kLogQueue, 5), ElementsAre(2));
+              Stop();
+            }),
+            0);
+  Start();
+  EXPECT_THAT(Login("ANN").List(kLogQueue, 5), ElementsAre(2));
+}
+
 }  // namespace

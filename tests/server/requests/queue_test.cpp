@@ -5,6 +5,8 @@
 
 namespace {
 
+using testing::SizeIs;
+
 using Finds = RequestTest;
 using Access = RequestTest;
 using Scheduling = RequestTest;
@@ -179,11 +181,23 @@ TEST_F(Scheduling, ASendWhoseFilesAreGoneIsNotCalledSent) {
     const EventId e = Queued(ann, Later({file}));
     ASSERT_EQ(ann.Cancel(e), 0);
     EXPECT_EQ(ann.Cancel(e), 0xF9E6);
-    EXPECT_LT(RunUntilEnded(ann.Forward(e, {.destination = "5551234"})), 0);
-    ASSERT_EQ(ann.Reschedule(e, {}, {}), 0);
-    EXPECT_LT(RunUntilEnded(e), 0);
+    const EventId forward = ann.Forward(e, {.destination = "5551234"});
+    EXPECT_LT(RunUntilEnded(forward), 0);
+    for (const EventId gone : {e, forward}) {
+      const int16_t status = ann.Info(gone)->header.status;
+      EXPECT_EQ(ann.Reschedule(gone, {}, {}), 0xFCFE);
+      EXPECT_EQ(ann.Info(gone)->header.status, status);
+      EXPECT_EQ(ann.Info(gone)->queue, 2);
+    }
+    EXPECT_THAT(ann.List(kTaskQueue), IsEmpty());
   }
   EXPECT_THAT(Calls("5551234"), IsEmpty());
+
+  const EventId sent = Queued(ann, {"5550000", {{.contents = "text"}}});
+  ASSERT_EQ(RunUntilEnded(sent), 0);
+  EXPECT_EQ(ann.Reschedule(sent, {}, {}), 0xFCFE);
+  EXPECT_EQ(ann.Info(sent)->header.status, 0);
+  EXPECT_THAT(Calls("5550000"), SizeIs(1));
 }
 
 TEST_F(Scheduling, AnEventOnABoardCanOnlyBeWatchedAndAborted) {
