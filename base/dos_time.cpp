@@ -9,6 +9,14 @@ uint32_t SecondsSince1970(DosDate date, DosTime time) {
                                SecondsOfDay(time));
 }
 
+bool DateExists(DosDate date) {
+  if (date.year > kDosLastYear) return false;
+  const int year = date.year < kDosFirstYear ? kDosFirstYear : date.year;
+  return std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{date.month},
+                                     std::chrono::day{date.day}}
+      .ok();
+}
+
 DosDate DateOf(uint32_t seconds) {
   const std::chrono::year_month_day date{
       std::chrono::sys_days{std::chrono::days{seconds / kSecondsPerDay}}};

@@ -8,6 +8,7 @@ inline constexpr int32_t kSecondsPerMinute = 60;
 inline constexpr int32_t kSecondsPerHour = 3600;
 inline constexpr int32_t kSecondsPerDay = 86400;
 inline constexpr int kDosFirstYear = 1980;
+inline constexpr int kDosLastYear = 2107;
 
 struct DosDate {
   uint16_t year = 0;
@@ -38,6 +39,13 @@ constexpr DosDate UnpackDate(uint16_t word) {
 constexpr DosTime UnpackTime(uint16_t word) {
   return {static_cast<uint8_t>(word >> 11), static_cast<uint8_t>(word >> 5 & 63),
           static_cast<uint8_t>((word & 31) * 2)};
+}
+
+// Whether the calendar and the clock have this day and time. A year before 1980 stands for
+// 1980, as it packs; one after 2107 does not fit in the word.
+bool DateExists(DosDate date);
+constexpr bool TimeExists(DosTime time) {
+  return time.hour < 24 && time.minute < 60 && time.second < 60;
 }
 
 constexpr int32_t SecondsOfDay(DosTime time) {

@@ -110,7 +110,7 @@ constexpr int kCaughtSignals[] = {SIGTERM, SIGHUP, SIGINT};
 void OnSignal(int number) {
   if (number == SIGINT) return break_handler();
   const int saved_errno = errno;
-  stop_requested = 1;
+  stop_requested = number;
   eventfd_write(wake_fd, 1);
   errno = saved_errno;
 }
@@ -174,6 +174,17 @@ void ReleaseSignals() {
 }
 
 bool StopRequested() { return stop_requested; }
+
+std::string_view StopSignal() {
+  switch (stop_requested) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "";
+  }
+}
 
 std::optional<std::string> GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -36,6 +37,8 @@ const HostSettings& Host();
 void CatchSignals(void (*on_break)());
 void ReleaseSignals();
 bool StopRequested();
+// The name of the signal that asked for the stop ("SIGTERM", "SIGHUP"); empty before one has.
+std::string_view StopSignal();
 
 // A variable of the PC's environment, which is the host's.
 std::optional<std::string> GetEnv(const std::string& name);

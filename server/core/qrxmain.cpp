@@ -126,7 +126,7 @@ void AdvanceShutdown() {
 
 bool ServeKeys() {
   if (pc::StopRequested() && ShutdownState != kStopNow) {
-    while (ShutdownState != kStopNow) AdvanceShutdown();
+    StopOnSignal(pc::StopSignal());
   } else if (kbd::Peek()) {
     ConsoleCommand(kbd::Read());
   } else if (RemoteKey) {

@@ -1,5 +1,6 @@
 #include "server/userdb/phone_entries.h"
 
+#include "base/text.h"
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
 #include "server/core/log.h"
@@ -95,6 +96,8 @@ void AddUserEntry(std::string_view name, MailboxId mailbox) {
 
 bool AddSharedEntry(std::string_view name, std::string_view company, const PhoneNumber& fax,
                     const PhoneNumber& voice, int16_t file_transfer_flag) {
+  // An entry without a name can be neither found nor picked by anyone.
+  if (IsBlank(name)) return false;
   BeginNewEntry(kOrdinaryEntry, kSharedEntry);
   Phone.PutAlpha(Phone.name, name);
   Phone.PutAlpha(Phone.company, company);

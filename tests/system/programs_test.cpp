@@ -12,16 +12,23 @@ using testing::HasSubstr;
 using testing::Not;
 
 TEST(Programs, StopInOrderOnASignalOrOnKeys) {
-  const std::pair<const char*, std::function<void(ServerProcess&)>> cases[] = {
-      {"ZOR_IPX", [](ServerProcess& server) { kill(server.pid(), SIGTERM); }},
-      {"ZOR_NB", [](ServerProcess& server) { kill(server.pid(), SIGHUP); }},
+  const struct {
+    const char* program;
+    std::function<void(ServerProcess&)> stop;
+    const char* logged;
+  } cases[] = {
+      {"ZOR_IPX", [](ServerProcess& server) { kill(server.pid(), SIGTERM); },
+       "Immediate server shutdown on SIGTERM"},
+      {"ZOR_NB", [](ServerProcess& server) { kill(server.pid(), SIGHUP); },
+       "Immediate server shutdown on SIGHUP"},
       {"ZOR_BAN",
        [](ServerProcess& server) {
          kill(server.pid(), SIGINT);  // Ctrl-C does nothing
          server.Type("\033y\033Y");
-       }},
+       },
+       "Server emergency shutdown: Press Y to initiate or N to cancel"},
   };
-  for (const auto& [program, stop] : cases) {
+  for (const auto& [program, stop, logged] : cases) {
     const TestPc pc;
     pc.InstallServer();
     ServerProcess server(pc, program);
@@ -29,6 +36,11 @@ TEST(Programs, StopInOrderOnASignalOrOnKeys) {
     stop(server);
     EXPECT_EQ(server.Wait(), 0) << program << server.Output();
     EXPECT_THAT(pc.Read("ERROR.LOG"), HasSubstr("Immediate server shutdown"));
+    EXPECT_THAT(pc.Read("ERROR.LOG"), HasSubstr(logged)) << program;
+    // Nobody was asked at the console; a signal stops the server without a question.
+    if (std::string_view(program) != "ZOR_BAN") {
+      EXPECT_THAT(pc.Read("ERROR.LOG"), Not(HasSubstr("Press Y"))) << program;
+    }
     EXPECT_THAT(pc.Read("TALVEX.CFG"), HasSubstr("lim=B32 S25 M8000 E2048\r\n"));
     EXPECT_EQ(pc.Read("QUEUE.DAT").size(), 10888u);
   }

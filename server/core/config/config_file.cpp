@@ -1,8 +1,12 @@
 #include "server/core/config/config_file.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/format.h"
 #include "base/text.h"
@@ -124,6 +128,8 @@ Setting BoardList(std::function<bool(int, std::string_view)> read,
               Boards[board].board = board;
               // A finished send is matched to its board by the name, so each needs one.
               if (Config.brn[board].empty()) Config.brn[board] = Format("GFAX1.%02d", board);
+              // A board needs an id to be reached, and the next start takes no 0 for one.
+              if (Boards[board].cas_id == 0) Boards[board].cas_id = kBoardIdBase + board;
               good &= read(board, items[board - 1]);
             }
             return good;
@@ -384,6 +390,17 @@ const Keyword KeywordTable[] = {
 };
 static_assert(std::size(KeywordTable) == 147);
 
+// What reading the file had to say. The log is not open yet while it is read.
+std::vector<std::string> complaints;
+
+[[gnu::format(printf, 1, 2)]] void Complain(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  complaints.push_back(FormatList(format, arguments));
+  va_end(arguments);
+  Print("%s\n", complaints.back().c_str());
+}
+
 }  // namespace
 
 void PresetConfig() {
@@ -400,8 +417,8 @@ bool SetConfigValue(std::string_view key, std::string_view value) {
   const auto found = std::ranges::find(KeywordTable, key, &Keyword::key);
   if (found == std::end(KeywordTable)) return false;
   if (!found->setting.read(value)) {
-    Print("Bad value: '%s=%s' in TALVEX.CFG, using '%s'\n", std::string(key).c_str(),
-          std::string(value).c_str(), found->setting.write().c_str());
+    Complain("Bad value: '%s=%s' in TALVEX.CFG, using '%s'", std::string(key).c_str(),
+             std::string(value).c_str(), found->setting.write().c_str());
   }
   return true;
 }
@@ -409,7 +426,7 @@ bool SetConfigValue(std::string_view key, std::string_view value) {
 void ReadConfig() {
   const auto lines = dos::ReadLines(kConfigFile);
   if (!lines) {
-    Print("Could not open configuration file TALVEX.CFG\n");
+    Complain("Could not open configuration file TALVEX.CFG");
     if (!Options.create) FatalExit(kFatalNoConfigFile);
     return;
   }
@@ -417,9 +434,11 @@ void ReadConfig() {
     const std::string_view text = TrimRight(line, " ");
     const bool known = text.find('=') == kKeyLength &&
                        SetConfigValue(text.substr(0, kKeyLength), text.substr(kKeyLength + 1));
-    if (!known) Print("Unknown keyword: '%s' in TALVEX.CFG\n", line.c_str());
+    if (!known) Complain("Unknown keyword: '%s' in TALVEX.CFG", line.c_str());
   }
 }
+
+std::vector<std::string> TakeConfigComplaints() { return std::exchange(complaints, {}); }
 
 void WriteConfig() {
   std::string text;

@@ -2,7 +2,9 @@
 // start-up and written anew from the current settings at every orderly shut-down.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char kConfigFile[] = "TALVEX.CFG";
 
@@ -11,6 +13,8 @@ void PresetConfig();
 
 // Without the file the program ends, unless it was started with /create.
 void ReadConfig();
+// The lines that reading the file printed about it, once, for the log that opens after it.
+std::vector<std::string> TakeConfigComplaints();
 // The old file stays when the new cannot be written whole.
 void WriteConfig();
 

@@ -45,9 +45,14 @@ void BeginShutdown() {
   NotifyServerStatus("Talvex shut down -- please unload fax drivers");
 }
 
-void StopNow() {
+// `cause` names what asked for it when that was not the console's keys.
+void StopNow(std::string_view cause = {}) {
   ShutdownState = kStopNow;
-  LogMessage("!Immediate server shutdown");
+  if (cause.empty()) {
+    LogMessage("!Immediate server shutdown");
+  } else {
+    Log("!Immediate server shutdown on %.*s", static_cast<int>(cause.size()), cause.data());
+  }
   NotifyServerStatus(Format("%04u-%02u-%02u  %02u:%02u Talvex shutting down IMMEDIATELY",
                             DateNow.year, DateNow.month, DateNow.day, TimeNow.hour,
                             TimeNow.minute));
@@ -130,6 +135,13 @@ constexpr struct Command {
 };
 
 }  // namespace
+
+void StopOnSignal(std::string_view signal) {
+  awaiting_confirmation = false;
+  if (ShutdownState == kRunning) BeginShutdown();
+  if (ShutdownState != kStopNow) StopNow(signal);
+  RedrawTitle();
+}
 
 void ConsoleCommand(kbd::Key key) {
   if (key >= 'a' && key <= 'z') key = ToUpper(static_cast<char>(key));

@@ -25,5 +25,8 @@ void ConsoleRefresh();
 
 // A key of the operator's.
 void ConsoleCommand(kbd::Key key);
+// The operator's immediate shut-down from outside the console, by the signal named: nothing is
+// asked, and the log says what stopped the server.
+void StopOnSignal(std::string_view signal);
 
 void WriteLogWindow(std::string_view text, ConsoleColour colour);

@@ -52,7 +52,11 @@ bool RunningOutOfEvents() {
   const int left = kMaxEvent - QueueCount;
   if (left > kReservedEvents) return shortage_announced = false;
   if (!std::exchange(shortage_announced, true)) {
-    NotifyAdmins(Format("Talvex server %s has only %d events left", Config.svn.c_str(), left));
+    const std::string notice =
+        Format("Talvex server %s has only %d events left", Config.svn.c_str(), left);
+    // The log says why the server shuts itself down, whether an administrator hears it or not.
+    Log("!%s", notice.c_str());
+    NotifyAdmins(notice);
     if (ShutdownState == kRunning) AdvanceShutdown();
   }
   return true;

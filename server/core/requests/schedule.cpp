@@ -90,14 +90,19 @@ Reply GetTime(SessionRec& session, RequestPacket& packet) {
 Reply SetDate(SessionRec& session, RequestPacket& packet) {
   const EventId e = packet.bx;
   if (const Result refusal = CheckTaskToMove(session, e)) return refusal;
-  const uint16_t date = PackDate({packet.cx, packet.dx.high, packet.dx.low});
+  const DosDate asked{packet.cx, packet.dx.high, packet.dx.low};
+  // A day that the calendar lacks would pack into some other day, or none.
+  if (!DateExists(asked)) return kBadFunction;
+  const uint16_t date = PackDate(asked);
   return date == EvDate[e] ? kDone : MoveTask(session, e, date, EvTime[e]);
 }
 
 Reply SetTime(SessionRec& session, RequestPacket& packet) {
   const EventId e = packet.bx;
   if (const Result refusal = CheckTaskToMove(session, e)) return refusal;
-  const uint16_t time = PackTime({packet.cx.high, packet.cx.low, packet.dx.high});
+  const DosTime asked{packet.cx.high, packet.cx.low, packet.dx.high};
+  if (!TimeExists(asked)) return kBadFunction;
+  const uint16_t time = PackTime(asked);
   return time == EvTime[e] ? kDone : MoveTask(session, e, EvDate[e], time);
 }
 

@@ -42,6 +42,7 @@ struct Setting {
   uint16_t highest;
   uint16_t (*get)();
   void (*set)(uint16_t);
+  bool only_dl = false;  // what the workstation leaves in DH is not part of the value
 };
 
 template <auto kKey>
@@ -50,20 +51,27 @@ constexpr Setting Plain(uint16_t highest) {
           [](uint16_t value) { Config.*kKey = value; }};
 }
 
+template <auto kKey>
+constexpr Setting PlainDl(uint16_t highest) {
+  Setting setting = Plain<kKey>(highest);
+  setting.only_dl = true;
+  return setting;
+}
+
 constexpr Setting kSettings[] = {
     Plain<&ServerConfig::prt>(kMaxPrinterType),
-    Plain<&ServerConfig::prs>(kPrsSent | kPrsReceived),
+    PlainDl<&ServerConfig::prs>(kPrsSent | kPrsReceived),
     {3, []() -> uint16_t { return (Config.xpf != 0) << 1 | (Config.fpf != 0); },
      [](uint16_t value) {
        Config.xpf = value >> 1;
        Config.fpf = value & 1;
      }},
-    Plain<&ServerConfig::cas>(1),
+    PlainDl<&ServerConfig::cas>(1),
     {1, []() -> uint16_t { return Config.reg == 0; },
      [](uint16_t value) { Config.reg = value == 0; }},
     Plain<&ServerConfig::cld>(UINT16_MAX),
     Plain<&ServerConfig::cle>(UINT16_MAX),
-    Plain<&ServerConfig::art>(kArtSent | kArtReceived),
+    PlainDl<&ServerConfig::art>(kArtSent | kArtReceived),
 };
 
 // Nothing for a list without its end.
@@ -138,8 +146,9 @@ Result RemoteSetting(uint16_t rights, RequestPacket& packet) {
     packet.dx = setting.get();
     return kDone;
   }
-  if (packet.dx > setting.highest) return kBadSetting;
-  setting.set(packet.dx);
+  const uint16_t value = setting.only_dl ? packet.dx.low : packet.dx.get();
+  if (value > setting.highest) return kBadSetting;
+  setting.set(value);
   return kDone;
 }
 

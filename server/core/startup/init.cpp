@@ -76,6 +76,14 @@ void ReadSettings(std::span<const std::string> arguments) {
   FreeHandles = Config.fil;
 }
 
+// The screen showed them before there was a log; the log keeps them for whoever reads it later.
+void LogSettingsComplaints() {
+  for (const std::string& line : TakeConfigComplaints()) {
+    WriteLogFile(Format("\n%04d-%s-%02d %02d:%02d:%02d %s", DateNow.year, MonthName(DateNow.month),
+                        DateNow.day, TimeNow.hour, TimeNow.minute, TimeNow.second, line.c_str()));
+  }
+}
+
 // The network would turn a second server away too, but only after it had tidied up the first one's
 // sends and uploads as the leavings of a crash.
 void LockServerDirectory() {
@@ -215,6 +223,7 @@ void ServerStartup(std::span<const std::string> arguments) {
   LockServerDirectory();
   DetectUpperMem();
   if (Config.log) OpenLogFile();
+  LogSettingsComplaints();
   CheckMemoryManager();
   SetUpCoreTables();
   ConfirmOptions();

@@ -127,7 +127,8 @@ void CheckLogoAndWidthFiles() {
 
 void CreateDirectories() {
   Print("- Creating directories\n");
-  for (MailboxId mailbox : {MailboxId{0}, kServerMailbox, kPublicMailbox, kScratchMailbox}) {
+  // No mailbox 0 belongs to anyone; each user's own is made with the user.
+  for (MailboxId mailbox : {kServerMailbox, kPublicMailbox, kScratchMailbox}) {
     MakeMailboxDir(mailbox, /*clean=*/mailbox == kScratchMailbox);
   }
   // The other boards' directories may hold attachments that were in transit.

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr char kTaskFile[] = "TALVEX.TSK";
+constexpr char kTaskBackup[] = "TALVEX.BAK";
 constexpr size_t kTaskNameLength = 3;
 
 // The fields that the value lacks are empty.
@@ -134,7 +135,9 @@ void RunTaskFile() {
   for (const std::string& line : dos::ReadLines(kTaskFile).value_or(std::vector<std::string>{})) {
     RunTask(line);
   }
-  RenameFile(kTaskFile, "TALVEX.BAK");
+  // The old copy goes first, so that the rename is not seen to fail on it.
+  UnlinkIfPresent(kTaskBackup);
+  RenameFile(kTaskFile, kTaskBackup);
   SettleTables();
 }
 

@@ -59,7 +59,8 @@ TEST_F(ConfigFile, StoresEachKindOfValue) {
            {"svn=abcdefghijklmnopqrs", "svn=abcdefghijklmnopq\r"},
            {"lim=anything", "lim=B32"},
            {"brb=1\nbrd=210,211", "brb=1,0\r\nbrd=210,211\r\nbrn=GFAX1.01,GFAX1.02\r"},
-           {"brb=1,2,3", "brd=203,0,0\r"},
+           {"brb=1,2,3", "brd=203,204,205\r"},
+           {"brd=210\nbrb=3,3,3", "brd=210,204,205\r"},
        }) {
     EXPECT_THAT(RoundTrip(line), HasSubstr(std::string("\n") + written)) << line;
     EXPECT_EQ(said, "") << line;
@@ -69,9 +70,10 @@ TEST_F(ConfigFile, StoresEachKindOfValue) {
 // What one start wrote, the next reads as the same settings.
 TEST_F(ConfigFile, WritesWhatReadsBackAsTheSameSettings) {
   for (const char* line : {"tok=1000,1100,none,1300", "tok=0", "tok=7", "ret=1,x,3", "ps1=27,0,27",
-                           "brb=1,2,3\nbrn=A", "col=1,2", "sls=5"}) {
+                           "brb=1,2,3\nbrn=A", "brd=203\nbrb=3,3,3", "col=1,2", "sls=5"}) {
     const std::string once = RoundTrip(line);
     EXPECT_EQ(RoundTrip(once.substr(1)), once) << line;
+    EXPECT_EQ(said, "") << line;
   }
 }
 

@@ -73,6 +73,7 @@ TEST_F(EventStore, TheLastNumbersAreForReceivedFaxes) {
   while (Add(kEvLogged | kEvReceivedFax)) continue;
   EXPECT_EQ(QueueCount, 2047);
   EXPECT_THAT(Notices, testing::Contains(testing::HasSubstr("has only 64 events left")).Times(1));
+  EXPECT_THAT(LogText(), testing::HasSubstr("Talvex server DRUMO_QRX has only 64 events left"));
   EXPECT_THAT(Notices, testing::Contains("ANN\tTalvex server DRUMO_QRX has run out of events"));
 }
 

@@ -138,6 +138,32 @@ TEST_F(StartupTest, RunsTheTaskFileOnceAndNeverLogsAPassword) {
   EXPECT_TRUE(fs::exists(Calls("5551234")[0] / "002.tif"));
 }
 
+TEST_F(StartupTest, TheTaskFileTakesThePlaceOfTheOldBackupAndAddsNoNamelessEntry) {
+  pc.Write("TALVEX.BAK", "aus=old;secret;0");
+  const std::string tasks = "apb=\r\napb= ;Co;1;415;5551234\r\napb=Smith;Co;1;415;5551234\r\n";
+  pc.Write("TALVEX.TSK", tasks);
+  Start("deb=1");
+  EXPECT_EQ(pc.Read("TALVEX.BAK"), tasks);
+  EXPECT_THAT(LogText(), Not(HasSubstr("!rename")));
+  EXPECT_EQ(PhonebookCount(), 1);
+  EXPECT_THAT(LogText(), HasSubstr("TALVEX.TSK: Could not add phone-book entry ()"));
+  EXPECT_THAT(LogText(), HasSubstr("TALVEX.TSK: Could not add phone-book entry ( )"));
+}
+
+TEST_F(StartupTest, MakesTheServersMailboxesButNoneNumberedZero) {
+  Start();
+  for (const char* mailbox : {"GRP62\\USR08001", "GRP62\\USR08002"}) {
+    EXPECT_TRUE(pc.Has(mailbox)) << mailbox;
+  }
+  EXPECT_FALSE(pc.Has("GRP00\\USR00000"));
+}
+
+TEST_F(StartupTest, WhatTheSettingsFileSaidBeforeTheLogOpenedIsInTheLog) {
+  Start("cac=abc\nxyz=1");
+  EXPECT_THAT(LogText(), HasSubstr("Bad value: 'cac=abc' in TALVEX.CFG, using '"));
+  EXPECT_THAT(LogText(), HasSubstr("Unknown keyword: 'xyz=1' in TALVEX.CFG"));
+}
+
 TEST_F(StartupTest, TheTaskFileAddsNoUserPastTheLastMailbox) {
   ASSERT_EQ(InChildProcess([&] {
               Start();

@@ -155,6 +155,37 @@ TEST_F(Scheduling, ANewDateOrTimeMovesTheTaskInTheQueueAndInItsFile) {
   EXPECT_EQ(header.time >> 11, 10);
 }
 
+TEST_F(Scheduling, ADateOrTimeThatDoesNotExistIsRefusedAndChangesNothing) {
+  Start("brb=2,2");
+  TestUser& ann = Login("ANN");
+  const EventId e = Queued(ann, Later({}, 8));
+  const Answer date = ann.Call(Cas::kGetDate, {e});
+  const Answer time = ann.Call(Cas::kGetTime, {e});
+  struct Case {
+    Cas function;
+    uint16_t cx, dx;
+    uint16_t ax;
+  };
+  for (const Case& c : {Case{Cas::kSetDate, 2003, Word(13, 1), 0xFDFF},
+                        {Cas::kSetDate, 2003, Word(0, 1), 0xFDFF},
+                        {Cas::kSetDate, 2003, Word(2, 29), 0xFDFF},
+                        {Cas::kSetDate, 2003, Word(4, 31), 0xFDFF},
+                        {Cas::kSetDate, 2003, Word(6, 0), 0xFDFF},
+                        {Cas::kSetDate, 2108, Word(1, 1), 0xFDFF},
+                        {Cas::kSetTime, Word(25, 61), Word(62, 0), 0xFDFF},
+                        {Cas::kSetTime, Word(24, 0), Word(0, 0), 0xFDFF},
+                        {Cas::kSetTime, Word(9, 60), Word(0, 0), 0xFDFF},
+                        {Cas::kSetTime, Word(9, 30), Word(60, 0), 0xFDFF}}) {
+    EXPECT_EQ(ann.Call(c.function, {e, c.cx, c.dx}).ax, c.ax) << c.cx << " " << c.dx;
+  }
+  EXPECT_EQ(ann.Call(Cas::kGetDate, {e}).dx, date.dx);
+  EXPECT_EQ(ann.Call(Cas::kGetDate, {e}).cx, date.cx);
+  EXPECT_EQ(ann.Call(Cas::kGetTime, {e}).cx, time.cx);
+  // The last days that there are go through.
+  EXPECT_EQ(ann.Call(Cas::kSetDate, {e, 2004, Word(2, 29)}).ax, 0);
+  EXPECT_EQ(ann.Call(Cas::kSetTime, {e, Word(23, 59), Word(58, 0)}).ax, 0);
+}
+
 TEST_F(Scheduling, AFailedSendGoesAgainButAReceptionDoesNot) {
   Start("rte=0");
   TestUser& ann = Login("ANN");

@@ -270,6 +270,21 @@ TEST_F(Settings, AreSetWithinTheirLimitsAndShowInTheCapabilities) {
   EXPECT_EQ(capabilities(), 0x0CDC);
 }
 
+TEST_F(Settings, ThoseOfOneByteTakeOnlyDl) {
+  Start();
+  TestUser& boss = Login("BOSS", kRightSupervisor);
+  const struct {
+    uint16_t index, dx, ax, kept;
+  } cases[] = {{1, Word(0x01, 2), 0, 2},      {3, Word(0xFF, 1), 0, 1},
+               {7, Word(0x12, 3), 0, 3},      {7, Word(0x12, 4), 0xFA00, 3},
+               {0, Word(0x01, 1), 0xFA00, 0}, {5, Word(0x01, 1), 0, 0x0101}};
+  ASSERT_EQ(boss.Call(Cas::kSetSetting, {0, 0, 0}).ax, 0);
+  for (const auto& [index, dx, ax, kept] : cases) {
+    EXPECT_EQ(boss.Call(Cas::kSetSetting, {0, index, dx}).ax, ax) << index << " " << dx;
+    EXPECT_EQ(boss.Call(Cas::kGetSetting, {0, index}).dx, kept) << index << " " << dx;
+  }
+}
+
 TEST_F(Settings, RetryListsEndAtTheirFirstZero) {
   Start();
   TestUser& boss = Login("BOSS", kRightSupervisor);
