@@ -20,6 +20,8 @@ namespace {
 // cannot starve it.
 constexpr uint16_t kLongArchiveQueue = 48;
 
+constexpr uint8_t kNobodysSession = 0;
+
 // The session that the packet names, if it comes from the station that logged in there.
 SessionRec* SessionOfSender(const RequestPacket& packet) {
   if (packet.session < 1 || packet.session > kMaxSessions) return nullptr;
@@ -96,6 +98,7 @@ void ServeSession(SessionRec& session, RequestPacket& packet) {
 
 void Serve(RequestPacket& packet) {
   SessionRec* session = SessionOfSender(packet);
+  const LogFromStation station(session ? SlotOf(*session) : kNobodysSession);
   if (session) {
     ++session->Packets;
     if (Config.dog != 0) session->LastActivity = ServerTime();
@@ -111,6 +114,12 @@ void Serve(RequestPacket& packet) {
   }
 }
 
+// What the network says of what it received comes of nobody's session.
+RequestPacket* ReceivePacket(bool ask_network) {
+  const LogFromStation network(kNobodysSession);
+  return ask_network || XP_Pending() ? XP_Receive() : nullptr;
+}
+
 }  // namespace
 
 void LogUnknownPacket(uint8_t code, unsigned from) {
@@ -120,7 +129,7 @@ void LogUnknownPacket(uint8_t code, unsigned from) {
 bool ServeNextPacket(bool refresh, bool ask_network) {
   if (ArchiveQueue > kLongArchiveQueue) ArchiveStep();
 
-  RequestPacket* packet = ask_network || XP_Pending() ? XP_Receive() : nullptr;
+  RequestPacket* packet = ReceivePacket(ask_network);
   if (!packet) {
     if (refresh) ConsoleRefresh();
     GFaxYield();

@@ -86,7 +86,7 @@ Reply ReadScreen(RequestPacket& packet) {
 Result LogText(const RequestPacket& packet) {
   const auto text = DataText(packet);
   if (!text) return kBadFunction;
-  LogMessage(*text);
+  LogMessage(*text, "remote console text");
   return kDone;
 }
 

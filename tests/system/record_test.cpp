@@ -1,0 +1,81 @@
+// The operator's record, as a station on each real network tries to flood it.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/server_process.h"
+#include "tests/support/test_pc.h"
+#include "workstation/client.h"
+
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+struct Flavour {
+  const char* program;
+  const char* network;
+};
+
+class TheRecord : public testing::TestWithParam<Flavour> {
+ protected:
+  TheRecord() { pc.InstallServer("zzz=1\nbrd=203\nbrb=3\nbrn=GFAX1.01"); }
+
+  void StartServer() {
+    server.emplace(pc, GetParam().program);
+    ASSERT_TRUE(server->WaitUntilReady()) << server->Output();
+  }
+
+  std::unique_ptr<workstation::Link> Connect() {
+    auto connected = workstation::Connect(*workstation::ParseNetwork(GetParam().network), "");
+    EXPECT_TRUE(connected.link) << connected.error;
+    return std::move(connected.link);
+  }
+
+  TestPc pc;
+  std::optional<ServerProcess> server;
+};
+
+// Each packet is a call on a session that nobody has: on VINES, a datagram of 16 bytes.
+TEST_P(TheRecord, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const auto link = Connect();
+  ASSERT_TRUE(link);
+  RequestPacket dead{};
+  dead.packet_class = PacketClass::kCasCall;
+  dead.ax = MakeWord(0, static_cast<uint8_t>(Cas::kWhoAmI));
+
+  int sent = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < end) {
+    dead.session = 1 + sent % 25;
+    ASSERT_TRUE(link->Send(BytesOf(dead).first(kThroughDx)));
+    const auto reply = link->Receive(std::chrono::seconds(5));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(Load<RequestPacket>(*reply).ax, kNotServed);
+    ++sent;
+  }
+  // Without its limit, the log would have a line of some 60 bytes for each.
+  ASSERT_GT(sent, 5000);
+
+  // A station that logs in meanwhile still finds the server as it was.
+  const auto own_link = Connect();
+  ASSERT_TRUE(own_link);
+  workstation::Client ann(*own_link);
+  EXPECT_EQ(ann.Login({.name = "ANN"}), LoginResult::kAccepted);
+  EXPECT_TRUE(ann.Logout());
+  EXPECT_EQ(server->Stop(), 0);
+
+  const std::string log = pc.Read("ERROR.LOG");
+  EXPECT_LT(log.size(), 100'000u) << sent << " packets";
+  EXPECT_THAT(log, ContainsRegex("Dead user packet \\(session #[0-9]+\\) \\([0-9]+ more like it "
+                                 "left out\\)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TheRecord,
+                         testing::Values(Flavour{"ZOR_IPX", "ipx"}, Flavour{"ZOR_BAN", "vines"},
+                                         Flavour{"ZOR_NB", "netbios"}),
+                         [](const auto& test) { return test.param.network; });
+
+}  // namespace
