@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int kLowHandleBudget = 5;
-// Workstations never get the last handles: without them no fax would move.
-constexpr int kMaxSessionHandles = 200;
 constexpr int kRecycledFiles = 128;
 constexpr uint32_t kDiskMargin = 1024 * 1024;
 constexpr size_t kCopyBlockSize = 16 * 1024;
@@ -29,7 +27,7 @@ bool disk_warning_sent = false;
 bool MayOpen(uint8_t tag) {
   if (!Holds(tag != 0)) return false;
   const auto of_session = [](uint8_t held) { return held != 0 && held != kServerTag; };
-  return tag == kServerTag || std::ranges::count_if(handle_tags, of_session) < kMaxSessionHandles;
+  return tag == kServerTag || std::ranges::count_if(handle_tags, of_session) < kSessionHandles;
 }
 
 dos::Handle Track(dos::Handle handle, uint8_t tag) {

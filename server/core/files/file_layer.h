@@ -14,6 +14,8 @@
 // ---- Tracked handles: 1..249; 0 is none. Read, write and seek them with the dos:: calls.
 
 inline constexpr int kTrackedHandles = 250;
+// Workstations never get the last handles: without them no fax would move.
+inline constexpr int kSessionHandles = 200;
 
 // How many more handles may be opened; from key fil.
 inline int16_t FreeHandles = 0;

@@ -11,8 +11,10 @@
 
 namespace {
 
+// Files that sessions open for reading. What they leave gives every session its upload file.
 constexpr int kFilesOfOneSession = 40;
 constexpr int kFilesOfAllSessions = 160;
+static_assert(kFilesOfAllSessions + kMaxSessions <= kSessionHandles);
 
 }  // namespace
 

@@ -50,6 +50,11 @@ void ForgetUpload(SessionRec& session) {
   session.UploadCount = 0;
 }
 
+// Files held open for reading, by this session or by others, never keep an upload out.
+bool MayCreateUploadFile(const SessionRec& session) {
+  return UploadOf(session).open.none() || MayOpenAnotherFile(session);
+}
+
 // Returns the handle, 0 when the file cannot be made, or a refusal.
 Result OpenUploadFile(SessionRec& session, const UploadOpening& opening) {
   const int number = session.UploadCount + (opening.same_number ? 0 : 1);
@@ -66,7 +71,7 @@ Result OpenUploadFile(SessionRec& session, const UploadOpening& opening) {
     return kDiskFull;
   }
 
-  const dos::Handle handle = MayOpenAnotherFile(session) ? ZORcreat(path, SlotOf(session)) : 0;
+  const dos::Handle handle = MayCreateUploadFile(session) ? ZORcreat(path, SlotOf(session)) : 0;
   if (handle == 0) {
     upload.intact = false;
   } else {

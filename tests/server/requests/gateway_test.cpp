@@ -109,4 +109,23 @@ TEST_F(Gateway, GreedyWorkstationsLeaveTheServerItsHandles) {
   Queued(ann);
 }
 
+TEST_F(Gateway, FilesHeldOpenByOthersLeaveAnUploadItsHandles) {
+  StartWithLibraries();
+  std::vector<TestUser*> holders;
+  for (int n = 0; n < 4; ++n) {
+    holders.push_back(&Login("U" + std::to_string(n)));
+    while (Open(*holders.back(), "TERMS.TXT").packet_class == PacketClass{0}) {
+    }
+  }
+  TestUser& ann = Login("ANN");
+  EXPECT_THAT(Open(ann, "TERMS.TXT"), FailsWith(4));
+
+  // One who holds files of his own as well.
+  const Fax fax = Later({{.contents = "one"}, {.contents = "two"}});
+  std::vector<std::pair<TestUser*, EventId>> sent;
+  for (TestUser* user : {&ann, holders[0]}) sent.emplace_back(user, Queued(*user, fax));
+  for (TestUser* holder : holders) holder->Dos(DosCall::kEndProgram);
+  for (const auto& [user, e] : sent) EXPECT_EQ(user->ReadFile(e, 2), "two");
+}
+
 }  // namespace
