@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "platform/pc/file.h"
 #include "server/core/engines.h"
 #include "server/core/events/queue_index.h"
 #include "server/core/files/file_layer.h"
+#include "server/core/log.h"
 #include "server/core/pcl_job.h"
 #include "server/faxdoc/boards/board_table.h"
 #include "server/faxdoc/boards/reclaim.h"
@@ -44,6 +46,7 @@ constexpr Section kSections[] = {
 
 uint8_t dirty = 0;
 bool file_is_ours = false;  // written whole since start-up
+bool failing = false;       // the last flush failed, and the log says so
 
 QueueImage CurrentImage() {
   QueueImage image;
@@ -70,6 +73,26 @@ bool WriteDirtySections(const QueueImage& image) {
   const dos::File file(dos::Open(kQueueFile, dos::kWrite | dos::kDenyNone));
   if (!file) file_is_ours = false;
   return file && dos::WriteAt(file.handle(), begin, BytesOf(image).subspan(begin, end - begin));
+}
+
+// A file in the way, read-only or of another owner, is recycled as ZORcreat does with one. Not on
+// any other error: the old file is all that a stop would leave.
+bool WriteWholeImage(const QueueImage& image) {
+  if (dos::WriteWholeFile(kQueueFile, BytesOf(image))) return true;
+  if (dos::LastError() != dos::Error::kAccessDenied || !UnlinkFile(kQueueFile)) return false;
+  return dos::WriteWholeFile(kQueueFile, BytesOf(image));
+}
+
+// Once for each run of failures: the console refresh tries again every second.
+void ReportFlush(bool written) {
+  if (written) {
+    if (std::exchange(failing, false)) Log("%s is written again", kQueueFile);
+    return;
+  }
+  if (std::exchange(failing, true)) return;
+  const int error = static_cast<int>(dos::LastError());
+  const std::string path = dos::FullPath(kQueueFile).value_or(kQueueFile);
+  Log("!Cannot write %s, error=%d", path.c_str(), error);
 }
 
 // Nothing is taken for a number that is not in use, and deletion locks do not outlast a restart.
@@ -103,8 +126,9 @@ void MarkDirty(uint8_t parts) { dirty |= parts; }
 bool FlushQueue() {
   if (file_is_ours && !dirty) return true;
   const QueueImage image = CurrentImage();
-  if (file_is_ours && !WriteDirtySections(image)) return false;
-  if (!file_is_ours && !dos::WriteWholeFile(kQueueFile, BytesOf(image))) return false;
+  const bool written = file_is_ours ? WriteDirtySections(image) : WriteWholeImage(image);
+  ReportFlush(written);
+  if (!written) return false;
   file_is_ours = true;
   dirty = 0;
   return true;

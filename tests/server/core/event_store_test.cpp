@@ -160,6 +160,33 @@ TEST_F(EventStore, TheQueueFileHasItsLayoutAndBringsTheWaitingWorkBack) {
   }
 }
 
+// A read-only file is in the way, and goes; a directory cannot, and the log says why sends are
+// refused, once.
+TEST_F(EventStore, AQueueFileInTheWayIsRecycledOrNamedInTheLog) {
+  const workstation::Fax next_year{.destination = "5551234", .date = PackDate({2004, 1, 1})};
+  ASSERT_EQ(InChildProcess([&] {
+              pc.Write("QUEUE.DAT", std::string(10888, '\0'));
+              std::filesystem::permissions(pc.Host("QUEUE.DAT"),
+                                           std::filesystem::perms::owner_read);
+              Start();
+              EXPECT_TRUE(workstation::IsEvent(Login("ANN").Submit(next_year)));
+              EXPECT_EQ(pc.Read("QUEUE.DAT").size(), 10888);
+              EXPECT_EQ(dos::GetAttributes("QUEUE.DAT"), 0);
+              EXPECT_THAT(LogText(), testing::Not(testing::HasSubstr("QUEUE.DAT")));
+              Stop();
+            }),
+            0);
+  std::filesystem::remove(pc.Host("QUEUE.DAT"));
+  std::filesystem::create_directory(pc.Host("QUEUE.DAT"));
+  Start();
+  EXPECT_EQ(Login("BOB").Submit(next_year), 0xF9F0);
+  RunFor(5s);
+  const std::string log = LogText();
+  const std::string line = "!Cannot write C:\\TALVEX\\QUEUE.DAT, error=5";
+  ASSERT_THAT(log, testing::HasSubstr(line));
+  EXPECT_EQ(log.find(line), log.rfind(line));
+}
+
 // Whatever QUEUE.DAT says, the server starts, and each chain has one master that is no slave.
 TEST_F(EventStore, AQueueFileThatIsShortOrLoopsIsTakenSafely) {
   const workstation::Fax next_year{.destination = "5551234", .date = PackDate({2004, 1, 1})};
