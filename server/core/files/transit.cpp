@@ -93,12 +93,21 @@ void LoadLists() {
   }
 }
 
+// Without the file no attachment can go onto a board, and every send fails.
+void ReportNoTransitFile() {
+  const int error = static_cast<int>(dos::LastError());
+  TransitIoError(FileMgr::kWriteFailed);
+  Log("!Cannot create %s, error=%d", TransitFileName().c_str(), error);
+}
+
 // Only while no file is in transit.
 bool CreateTransitFile() {
   file.reset();
-  if (!UnlinkIfPresent(TransitFileName())) return false;
-  file.emplace(TransitFileName(), TransitIoError);
-  if (file->Allocate(sizeof(header)) != FileMgr::kNoChunk && SaveHeader()) return true;
+  if (UnlinkIfPresent(TransitFileName())) {
+    file.emplace(TransitFileName(), TransitIoError);
+    if (file->Allocate(sizeof(header)) != FileMgr::kNoChunk && SaveHeader()) return true;
+  }
+  ReportNoTransitFile();
   file.reset();
   return false;
 }

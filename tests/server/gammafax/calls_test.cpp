@@ -413,3 +413,14 @@ TEST_F(BoardStart, ClearsWhatTheLastRunLeftAndAnswersAsConfigured) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Calling, AFastDirectoryThatIsNotThereIsNamedInTheLog) {
+  Start("vdi=C:\\NOPE");
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text())), kStatusNotSubmitted);
+  EXPECT_TRUE(Logged("!RWerr/FileMgr; err=8213"));
+  EXPECT_TRUE(Logged("!Cannot create C:\\NOPE\\TALVEX.TRF, error=3"));
+}
+
+}  // namespace
