@@ -20,6 +20,7 @@
 #include "server/core/qrxmain.h"
 #include "server/faxdoc/boards/reclaim.h"
 #include "server/faxdoc/images/convert_schedule.h"
+#include "server/userdb/audit.h"
 #include "server/userdb/notices.h"
 
 namespace {
@@ -218,16 +219,21 @@ void DropPreparations(EventId e) {
   RecountWaitingWork();
 }
 
+// A send that ends before a board takes it is told and audited like one that failed on the line.
 void EndEventWithStatus(EventId e, int16_t status) {
   if (!EventExists(e) || !InTaskQueue(e)) return;
-  if (auto header = ReadHeader(e); Holds(header.has_value(), e)) {
+  std::optional<ControlFile> header = ReadHeader(e);
+  if (Holds(header.has_value(), e)) {
     header->status = status;
+    WriteAudit(*header, 0, 0, EvOwner[e], e, false);
     WriteHeader(e, *header);
   }
   UnindexEvent(e);
   EvType[e] = kEvLogged | kEvFailed;
+  ++FailedCount;
   DropPreparations(e);
   IndexEvent(e);
+  if (header) NotifyOfOutcome(e, *header);
 }
 
 void EndChainWithStatus(EventId e, int16_t status) {

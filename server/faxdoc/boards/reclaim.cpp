@@ -139,17 +139,6 @@ void MoveToLog(EventId e, const ControlFile& header) {
   ++(sent ? SentCount : FailedCount);
 }
 
-void NotifyOfOutcome(EventId e, const ControlFile& header) {
-  const std::string addressee = header.to_name.str();
-  if (header.status != kStatusCompleted) {
-    if (!(Config.usn & kUsnSendFailed)) return;
-    NotifyUser(EvOwner[e], Format("Talvex: Fax transmit to %s failed", addressee.c_str()));
-  } else if (Config.usn & kUsnSent) {
-    NotifyUser(EvOwner[e], Format("Talvex: Fax sent to %s, CSID=%s", addressee.c_str(),
-                                  CsidText(header).c_str()));
-  }
-}
-
 // A delivered message and a poll that received keep their files: somebody has yet to read them.
 bool ReleasesFiles(const ControlFile& header, int board) {
   if (header.status != kStatusCompleted) return Config.rte & kRteAfterFailure;
@@ -223,3 +212,14 @@ void ForgetRetries(EventId e) {
 }
 
 uint16_t RetryRowCount() { return retry_table.size(); }
+
+void NotifyOfOutcome(EventId e, const ControlFile& header) {
+  const std::string addressee = header.to_name.str();
+  if (header.status != kStatusCompleted) {
+    if (!(Config.usn & kUsnSendFailed)) return;
+    NotifyUser(EvOwner[e], Format("Talvex: Fax transmit to %s failed", addressee.c_str()));
+  } else if (Config.usn & kUsnSent) {
+    NotifyUser(EvOwner[e], Format("Talvex: Fax sent to %s, CSID=%s", addressee.c_str(),
+                                  CsidText(header).c_str()));
+  }
+}

@@ -130,8 +130,10 @@ TEST_F(CoverPage, NoUsersTextBecomesAnInclude) {
 
 TEST_F(CoverPage, ThatCannotBeMadeFailsItsEvent) {
   Start();
-  const workstation::Fax fax = {
-      .destination = kFarNumber, .attachments = {Dcx({TestPage(1)})}, .cover_page = true};
+  const workstation::Fax fax = {.destination = kFarNumber,
+                                .attachments = {Dcx({TestPage(1)})},
+                                .cover_page = true,
+                                .to_name = "Bea"};
   pc::FileHook = [](pc::FileOp op, std::string_view path) {
     return op == pc::FileOp::kWrite && path.ends_with(".COV") ? pc::Fault::kDiskFull
                                                               : pc::Fault::kNone;
@@ -146,6 +148,14 @@ TEST_F(CoverPage, ThatCannotBeMadeFailsItsEvent) {
   EXPECT_THAT(log, HasSubstr(complaint));
   EXPECT_EQ(log.find(complaint), log.rfind(complaint));
   EXPECT_THAT(Calls(kFarNumber), testing::IsEmpty());
+
+  // Each owner hears of it and the audit trail has it, as of a send that failed on the line.
+  EXPECT_EQ(std::ranges::count(Notices, "ANN\tTalvex: Fax transmit to Bea failed"), 2);
+  const std::string audit = RunCommand("sqlite3 '" + pc.Host("DB\\AUDIT.DB").string() +
+                                       "' 'SELECT Status, \"To\" FROM AUDIT' 2>&1")
+                                .output;
+  EXPECT_EQ(audit, "-642|Bea\n-770|Bea\n");
+  EXPECT_EQ(Ann().Call(Cas::kQueueStatus, {.dx = 3}).bx, 2);
 }
 
 using SummarySheet = EngineTest;
