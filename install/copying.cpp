@@ -123,21 +123,58 @@ bool WriteDestination(const std::string& path, const SourceFile& source) {
          (!ToUpper(path).ends_with(".EXE") || dos::MarkExecutable(path));
 }
 
+void ReportFailedCopy(CopyResult result, const std::string& source, int disk) {
+  switch (result) {
+    case CopyResult::kSourceMissing:
+      return ShowMessage(text::kSourceMissing, {source, Text(text::kDiskName, {disk})});
+    case CopyResult::kSourceUnreadable:
+      return ShowMessage(text::kSourceUnreadable, {source});
+    case CopyResult::kTargetFailed:
+      return ShowMessage(text::kTargetUnavailable);
+    default:
+      return;  // the operator chose to stop, and knows
+  }
+}
+
+// Every name is shown: a list longer than a message box holds goes on into another box. The last
+// line is followed by " could not be read.", and the box has room for 65 columns and 5 lines.
+void ReportSkippedFiles(const std::vector<std::string>& skipped) {
+  constexpr size_t kLineWidth = 46, kLinesInBox = 4;
+  for (size_t next = 0; next < skipped.size();) {
+    std::string names, line;
+    for (size_t lines = 1; next < skipped.size(); ++next) {
+      const std::string& name = skipped[next];
+      if (!line.empty() && line.size() + 2 + name.size() > kLineWidth) {
+        if (lines++ == kLinesInBox) break;
+        names += line + ",\n\r ";
+        line.clear();
+      } else if (!line.empty()) {
+        line += ", ";
+      }
+      line += name;
+    }
+    ShowMessage(text::kFilesSkipped, {names + line});
+  }
+}
+
 }  // namespace
 
 CopyResult CopyInstallFile(const std::string& source, const std::string& destination) {
   for (;;) {
     TakeCritErr();
     const auto file = ReadSource(source);
+    const dos::Error read_error = dos::LastError();
     if (file && WriteDestination(destination, *file)) return CopyResult::kCopied;
     if (TakeCritErr()) {
       const CritErrAnswer answer = CritErrDialog();
       if (answer == kRetry) continue;
-      if (answer == kAbort) return CopyResult::kFailed;
-      if (!file) return CopyResult::kSkipped;
+      if (answer == kAbort) return CopyResult::kAborted;
+      return file ? CopyResult::kTargetFailed : CopyResult::kSkipped;
     }
-    ShowMessage(text::kTargetUnavailable);
-    return CopyResult::kFailed;
+    if (file) return CopyResult::kTargetFailed;
+    const bool missing =
+        read_error == dos::Error::kFileNotFound || read_error == dos::Error::kPathNotFound;
+    return missing ? CopyResult::kSourceMissing : CopyResult::kSourceUnreadable;
   }
 }
 
@@ -150,7 +187,7 @@ bool InstallFiles(std::string_view script_name, const ScriptNames& names, const 
   if (!script) return false;
 
   CopyProgress progress(window, script->size());
-  std::string skipped;
+  std::vector<std::string> skipped;
   int disk = 1;
   for (const ScriptLine& line : *script) {
     if (line.disk < disk) continue;
@@ -162,13 +199,16 @@ bool InstallFiles(std::string_view script_name, const ScriptNames& names, const 
     } else {
       const std::string source = settings.source_drive + line.words[0].substr(1);
       const CopyResult result = CopyInstallFile(source, line.words[1]);
-      if (result == CopyResult::kFailed) return false;
-      if (result == CopyResult::kSkipped) skipped = source;
+      if (result == CopyResult::kSkipped) skipped.push_back(source);
+      if (result != CopyResult::kCopied && result != CopyResult::kSkipped) {
+        ReportFailedCopy(result, source, disk);
+        return false;
+      }
     }
     progress.Step();
   }
   if (!skipped.empty()) {
-    ShowMessage(text::kFilesSkipped, {skipped});
+    ReportSkippedFiles(skipped);
     return false;
   }
   dos::Delete(copy);

@@ -16,6 +16,14 @@ bool AskForFirstDisk(char drive);
 bool InstallFiles(std::string_view script_name, const ScriptNames& names, const Settings& settings,
                   ui::Screen& window);
 
-enum class CopyResult { kCopied, kSkipped, kFailed };  // skipped: the operator chose Ignore
-// Keeps the date and time. The old destination stays until the new one is whole.
+enum class CopyResult {
+  kCopied,
+  kSkipped,  // the operator chose Ignore
+  kAborted,  // the operator chose Abort
+  kSourceMissing,
+  kSourceUnreadable,
+  kTargetFailed,
+};
+// Keeps the date and time. The old destination stays until the new one is whole. Of what goes
+// wrong it shows only the critical-error dialog, since what a failure means is the caller's to say.
 CopyResult CopyInstallFile(const std::string& source, const std::string& destination);

@@ -10,15 +10,15 @@ namespace {
 constexpr int32_t kRecommendedSpace = 15'000'000;
 constexpr int32_t kLeastSpace = 5'000'000;
 
-int32_t DiskFreeBytes(char drive) {
-  const auto space = dos::GetDiskSpace(drive);
-  return space ? space->free : 0;
-}
-
 }  // namespace
 
 bool CheckInstallSpace(char drive) {
-  const int32_t free = DiskFreeBytes(drive);
+  const auto space = dos::GetDiskSpace(drive);
+  if (!space) {
+    ShowMessage(text::kNoSuchDrive, {drive});
+    return false;
+  }
+  const int32_t free = space->free;
   if (free >= kRecommendedSpace) return true;
   if (free >= kLeastSpace) {
     return AskYesNo(Text(text::kLittleSpace, {free, kRecommendedSpace}), ui::Answers::kYesOrNo);

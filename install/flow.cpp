@@ -187,14 +187,15 @@ class Installation {
     OfferDriverFile(settings_, names);
     if (!InstallFiles("files.doc", names, settings_, window_)) return false;
     TypefaceStep(settings_.typeface_dir, [](std::string_view message) { ShowMessage(message); });
-    if (!settings_.upgrade) EditStartupFiles(settings_);
+    // The server is still set up when the start-up files are not, but the end is no success.
+    const bool starts_at_boot = settings_.upgrade || EditStartupFiles(settings_);
     if (!config_.WriteCfgFile(settings_)) {
       ShowMessage(text::kCannotWriteConfig, {settings_.Installed(kConfigName)});
       return false;
     }
     WriteTaskFile(settings_);
     window_.Clear();
-    return true;
+    return starts_at_boot;
   }
 
   ui::Screen& window_;

@@ -4,6 +4,8 @@
 #include "dist/texts/library.h"
 #include "install/editor/editor.h"
 #include "install/form.h"
+#include "install/startup_files.h"
+#include "platform/pc/file.h"
 
 namespace {
 
@@ -47,11 +49,34 @@ bool TakeInstallDir(std::string_view typed, Settings& settings) {
   return true;
 }
 
+std::string ProgramPath(const Settings& settings, TransportId id) {
+  return settings.Installed(kTransports[id].program) + ".EXE";
+}
+
+// Packed DOS date above time, so that a later one is a greater number.
+uint32_t Stamp(const std::string& path) {
+  const dos::File file(dos::Open(path, dos::kRead | dos::kDenyNone));
+  const auto stamp = file ? dos::GetFileTime(file.handle()) : std::nullopt;
+  return stamp ? uint32_t{stamp->date} << 16 | stamp->time : 0;
+}
+
+// A directory may hold the program of an installation that was given up, beside the one that
+// runs: the one that AUTOEXEC.BAT starts is the one to upgrade, or else the newest.
 std::optional<TransportId> InstalledTransport(const Settings& settings) {
+  const auto started = StartedTransport(settings);
+  if (started && dos::IsFile(ProgramPath(settings, *started))) return started;
+  std::optional<TransportId> newest;
+  uint32_t newest_stamp = 0;
   for (const TransportId id : {kIpx, kNetBios, kVines}) {
-    if (dos::IsFile(settings.Installed(kTransports[id].program) + ".EXE")) return id;
+    const std::string path = ProgramPath(settings, id);
+    if (!dos::IsFile(path)) continue;
+    const uint32_t stamp = Stamp(path);
+    if (!newest || stamp > newest_stamp) {
+      newest = id;
+      newest_stamp = stamp;
+    }
   }
-  return std::nullopt;
+  return newest;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint16_t kRightsInTaskLine = 0x01FF;
 constexpr char kNoPassword[] = " ";
 
 bool AppendLine(const std::string& path, const std::string& line) {
@@ -29,8 +28,10 @@ void WriteTaskFile(const Settings& settings) {
   const Administrator& admin = settings.admin;
   if (settings.upgrade || admin.name.empty()) return;
   const std::string path = settings.Installed("TALVEX.TSK");
-  const std::string line = Format("AUS=%s;%s;%d", ToUpper(admin.name).c_str(),
-                                  admin.password.empty() ? kNoPassword : admin.password.c_str(),
-                                  admin.rights & kRightsInTaskLine);
+  // Every right that the screen offers goes through, "Submit big faxes" too: the server gives the
+  // user what the line says.
+  const std::string line =
+      Format("AUS=%s;%s;%d", ToUpper(admin.name).c_str(),
+             admin.password.empty() ? kNoPassword : admin.password.c_str(), admin.rights);
   if (!AppendLine(path, line)) ShowMessage(text::kCannotWriteTasks);
 }

@@ -74,7 +74,7 @@ class Editor : public Window {
 
   void ShowError(std::string_view message);
   bool Confirm(std::string_view question);
-  bool Ask(std::string_view title, std::string_view label, std::string& answer);
+  bool Ask(std::string_view title, std::string_view label, int help_id, std::string& answer);
   Code AskSaveChanges();
   Code AskReplace();
   void EditorFind();

@@ -3,6 +3,7 @@
 
 #include "base/format.h"
 #include "base/scope_exit.h"
+#include "install/editor/button_codes.h"
 #include "install/editor/editor.h"
 #include "platform/pc/file.h"
 #include "platform/pc/poll.h"
@@ -83,7 +84,7 @@ Editor::Saving Editor::SaveFile(bool ask, const std::string& name) {
 
 void Editor::SaveFileAs() {
   std::string name;
-  if (!Ask("", "Save File As: ", name)) return;
+  if (!Ask("", "Save File As: ", kFileNameHelp, name)) return;
   const int changes = buffer_.modified;
   SaveFile(true, name.empty() ? file_name_ : name);
   buffer_.modified = changes;
@@ -92,14 +93,14 @@ void Editor::SaveFileAs() {
 void Editor::BlockWrite() {
   const auto block = buffer_.text.Block();
   std::string name;
-  if (!block || !Ask(kFileNameTitle, "Block write: ", name)) return;
+  if (!block || !Ask(kFileNameTitle, "Block write: ", kFileNameHelp, name)) return;
   name = FoldCase(name);
   if (MayOverwrite(name)) WriteLines(name, *block);
 }
 
 void Editor::BlockRead() {
   std::string name;
-  if (!Ask(kFileNameTitle, "Block read: ", name)) return;
+  if (!Ask(kFileNameTitle, "Block read: ", kFileNameHelp, name)) return;
   LoadFile(FoldCase(name));
   buffer_.ClearBlock();
 }

@@ -49,8 +49,8 @@ bool Editor::Confirm(std::string_view question) {
   return AskYesNo(*this, BaseAttr(), question, Answers::kYesOrNo);
 }
 
-bool Editor::Ask(std::string_view title, std::string_view label, std::string& answer) {
-  return InputBox(*this, BaseAttr(), {title, label}, answer);
+bool Editor::Ask(std::string_view title, std::string_view label, int help_id, std::string& answer) {
+  return InputBox(*this, BaseAttr(), {.title = title, .label = label, .help_id = help_id}, answer);
 }
 
 Code Editor::AskSaveChanges() {
@@ -70,14 +70,14 @@ Code Editor::AskReplace() {
 }
 
 void Editor::EditorFind() {
-  if (!Ask("", " Find: ", find_text)) return;
+  if (!Ask("", " Find: ", kFindHelp, find_text)) return;
   replacing = false;
   SearchOnce();
 }
 
 void Editor::EditorReplace() {
-  if (!Ask("", " Replace: Find: ", replace_find_text)) return;
-  if (!Ask("", " Replace: Change to:  ", replacement)) return;
+  if (!Ask("", " Replace: Find: ", kReplaceHelp, replace_find_text)) return;
+  if (!Ask("", " Replace: Change to:  ", kReplaceHelp, replacement)) return;
   replacing = true;
   SearchOnce();
 }

@@ -33,9 +33,10 @@ bool InputBox(const Screen& parent, uint8_t attr, const InputRequest& request, s
   Window box(CentredFrame(parent, 48, 8), attr);
   box.Put(request.title);
   std::string edited = text;
-  AddControl(box, 1, box.Height() - 3, ControlType::kInputField, UiStyle.control_attr,
-             UiStyle.focus_attr)
-      .AddItem(kInputItem, request.label)
+  Control& field = AddControl(box, 1, box.Height() - 3, ControlType::kInputField,
+                              UiStyle.control_attr, UiStyle.focus_attr);
+  field.default_help_id = request.help_id;
+  field.AddItem(kInputItem, request.label)
       .SetEditBuffer(edited)
       .SetHidden(request.hidden)
       .SetEditSize(44 - request.label.size(), request.max_length);

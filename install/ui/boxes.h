@@ -20,6 +20,7 @@ struct InputRequest {
   std::string_view label{};  // in front of the field
   int max_length = 79;
   bool hidden = false;
+  int help_id = 0;  // of F1 in the field; 0: that of the password box, which came first
 };
 
 // Edits `text`. False after Esc or CANCEL, which leave it as it was.

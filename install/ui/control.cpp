@@ -22,7 +22,10 @@ ControlItem& LastItem(Control& control) {
 Code HotKey(Code code, std::string_view text, bool or_first_character) {
   if (const Code marked = MarkedLetter(text)) return marked;
   if (code > 0 && code < kbd::kExtended) return UpcaseKey(code);
-  return or_first_character && !text.empty() ? UpcaseKey(static_cast<uint8_t>(text[0])) : 0;
+  // An item may be indented, as the drives are: its initial is what the eye finds.
+  const size_t initial = text.find_first_not_of(' ');
+  if (!or_first_character || initial == text.npos) return 0;
+  return UpcaseKey(static_cast<uint8_t>(text[initial]));
 }
 
 bool HasScrollBar(ControlType type) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/server_process.h"
+#include "tests/support/table_files.h"
 #include "tests/support/tmux_session.h"
 #include "workstation/client.h"
 
@@ -115,11 +116,15 @@ TEST_P(EachTransport, InstallsAServerThatSendsAFaxAndUpgradesIt) {
   EXPECT_EQ(LogIn("secret"), LoginResult::kWrongPassword);
   EXPECT_EQ(LogIn("Secret", pc.Read("TALVEX.PCL")), LoginResult::kAccepted);
   ASSERT_EQ(server->Stop(), 0);
+  // All ten rights were ticked, "Submit big faxes" too.
+  EXPECT_EQ(Sqlite3(pc.Host("DB\\USERS.DB"), "SELECT Rights FROM USERS WHERE Name = 'BOSS'"),
+            "1023\n");
 
   pc.AddSettings("aco=0171234\ncld=30");
   pc.Write("TALVEX.COV", "our own cover");
   pc.Write("C:\\GFAX\\GFAX.$DC", "INIT 1\r\nINIT 2\r\n");
   pc.Write(GetParam().program, "an older program");
+  pc.Write("TALVEX.TSK", "shu=0\r\n");
   StartInstaller("A:");
   ASSERT_TRUE(Give({{"This program will:", "Enter"},
                     {"C:\\TALVEX", "Enter"},
@@ -131,6 +136,8 @@ TEST_P(EachTransport, InstallsAServerThatSendsAFaxAndUpgradesIt) {
   EXPECT_THAT(pc.Read("TALVEX.CFG"), HasSubstr("cld=30\r\n"));
   EXPECT_EQ(pc.Read("TALVEX.COV"), "our own cover");
   EXPECT_EQ(pc.Read("C:\\GFAX\\GFAX.$DC"), "INIT 1\r\nINIT 2\r\n");
+  EXPECT_EQ(pc.Read("TALVEX.TSK"), "shu=0\r\n");
+  EXPECT_THAT(pc.Read("README.TXT"), HasSubstr("the server has not run yet is kept"));
   ASSERT_NO_FATAL_FAILURE(StartServer());
   EXPECT_EQ(LogIn(""), LoginResult::kWrongPassword);
   EXPECT_EQ(LogIn("Secret"), LoginResult::kAccepted);
@@ -149,7 +156,7 @@ TEST_F(Installation, ShowsWhatStandsInItsWay) {
   StartInstaller("/bw a:");
   EXPECT_TRUE(Give({{"This program will:", "Enter"},
                     {"C:\\TALVEX", "'Z:\\FAX' Enter"},
-                    {"Insufficient Disk Space !", "Enter 'C:\\TAKEN' Enter Enter Enter Enter"},
+                    {"Drive Z: does not exist.", "Enter 'C:\\TAKEN' Enter Enter Enter Enter"},
                     {"Couldn't create C:\\TAKEN", "Enter 'C:\\FAX' Enter Enter Enter Enter"},
                     {"Administrator settings", "Enter Enter Enter"},
                     {"disk #1 into A:", "Enter"},

@@ -284,6 +284,28 @@ TEST_F(Editing, SurvivesRandomKeysAndClicks) {
   }
 }
 
+// F1 in a box tells about that box, and not about the password box whose help came first.
+TEST_F(Editing, EachOfItsBoxesHasHelpOfItsOwn) {
+  SetHelpViewer(ShowHelp);
+  kq::Compiler compiler;
+  ASSERT_TRUE(compiler.Add(ReadHostFile(SourceDir() / "dist/texts/library.txt") +
+                           "help 546\n\"Password\"\nhelp 560\n\"Finding\"\n"
+                           "help 561\n\"Replacing\"\nhelp 562\n\"Naming\""));
+  pc_.Write("TEST.RSC", *compiler.Block());
+  LoadResource(screen_, {"TEST"});
+  const std::pair<Script, std::string> cases[] = {
+      {{kQuick, "f"}, "Finding"}, {{kQuick, "a"}, "Replacing"}, {{kQuick, "a\r"}, "Replacing"},
+      {{Alt('S')}, "Naming"},     {{kBlock, "r"}, "Naming"},
+  };
+  for (const auto& [opening, help] : cases) {
+    Script script = opening;
+    for (const Step& step : Script{kF1, Sees("\xB3" + help), kEsc, kEsc, kEsc}) {
+      script.push_back(step);
+    }
+    Run("text", script);
+  }
+}
+
 TEST_F(UiTest, HelpShowsTheItemsTextOrWhyItCannot) {
   SetHelpViewer(ShowHelp);
   for (Code code : {600, 601, 602}) AddButton(screen_, 2 + (code - 600) * 10, 1, code, "Button");

@@ -107,6 +107,7 @@ TEST_F(InstalledFiles, AnUpgradeLooksForDirectoriesWhereTheServerDoes) {
   EXPECT_EQ(settings_.typeface_dir, "E:\\FONTS");
 }
 
+// With every right that the screen offers, "Submit big faxes" among them.
 TEST_F(InstalledFiles, TheAdministratorGetsALineOfTheirOwn) {
   WriteTaskFile(settings_);
   EXPECT_FALSE(pc_.Has("TALVEX.TSK")) << "there is no name";
@@ -114,11 +115,12 @@ TEST_F(InstalledFiles, TheAdministratorGetsALineOfTheirOwn) {
   pc_.Write("TALVEX.TSK", "shu=5");
   settings_.admin.name = "smith";
   WriteTaskFile(settings_);
-  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "shu=5\r\nAUS=SMITH; ;511\r\n");
+  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "shu=5\r\nAUS=SMITH; ;1023\r\n");
 
   settings_.upgrade = true;
   WriteTaskFile(settings_);
-  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "shu=5\r\nAUS=SMITH; ;511\r\n") << "its tasks have not run yet";
+  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "shu=5\r\nAUS=SMITH; ;1023\r\n")
+      << "its tasks have not run yet";
 }
 
 constexpr char kServerBlock[] = "rem TALVEX 2.0\r\nC:\r\ncd C:\\TALVEX\r\nZOR_IPX\r\n";
@@ -130,7 +132,7 @@ TEST_F(InstalledFiles, StartupFilesAreSavedAndEdited) {
       "Buffers  =  9\r\nrem files buffers=1\r\nDEVICE=VDISK.SYS\r\nDEVICE=SMARTDRV.SYS";
   pc_.Write("C:\\AUTOEXEC.BAT", autoexec);
   pc_.Write("C:\\CONFIG.SYS", config);
-  EditStartupFiles(settings_);
+  EXPECT_TRUE(EditStartupFiles(settings_));
   EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.OLD"), autoexec);
   EXPECT_EQ(pc_.Read("C:\\CONFIG.OLD"), config);
   EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.BAT"), std::string("@echo off\r\n") + kServerBlock);
@@ -138,22 +140,39 @@ TEST_F(InstalledFiles, StartupFilesAreSavedAndEdited) {
             "buffers = 40\r\nrem files buffers=1\r\nDEVICE=SMARTDRV.SYS\r\nfiles = 255\r\n");
 }
 
-TEST_F(InstalledFiles, AMissingStartupFileIsEmptyAndOneThatCannotBeSavedIsLeftAlone) {
+TEST_F(InstalledFiles, AMissingStartupFileIsEmpty) {
   pc_.Write("C:\\AUTOEXEC.OLD", "from long ago\r\n");
   pc_.Write("C:\\CONFIG.SYS", "FILES=20\r\n");
-  pc::FileHook = [](pc::FileOp, std::string_view path) {
-    return path.starts_with("C:\\CONFIG.OL") ? pc::Fault::kDiskFull : pc::Fault::kNone;
-  };
-  Play({Sees("the target disk is unavailable."), kbd::kEnter});
-  EditStartupFiles(settings_);
+  EXPECT_TRUE(EditStartupFiles(settings_));
   EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.BAT"), kServerBlock);
-  EXPECT_EQ(pc_.Read("C:\\CONFIG.SYS"), "FILES=20\r\n");
+  EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.OLD"), "from long ago\r\n");
+  EXPECT_EQ(pc_.Read("C:\\CONFIG.SYS"), "files = 255\r\nbuffers = 40\r\n");
+}
+
+TEST_F(InstalledFiles, StartupFilesThatCannotBeSavedAreLeftAsTheyWere) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\AUTOEXEC.OL", "C:\\AUTOEXEC.BAT could not be saved as C:\\AUTOEXEC.OLD."},
+      {"C:\\CONFIG.OL", "C:\\CONFIG.SYS could not be saved as C:\\CONFIG.OLD."}};
+  for (const auto& [unsaved, message] : cases) {
+    pc_.Write("C:\\AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    pc_.Write("C:\\CONFIG.SYS", "FILES=20\r\n");
+    pc::FileHook = [&](pc::FileOp, std::string_view path) {
+      return path.starts_with(unsaved) ? pc::Fault::kDiskFull : pc::Fault::kNone;
+    };
+    Play({Sees(message), Sees("The start-up files were not changed."),
+          Sees("to C:\\AUTOEXEC.FAX and C:\\CONFIG.FAX."), kbd::kEnter});
+    EXPECT_FALSE(EditStartupFiles(settings_)) << unsaved;
+    EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+    EXPECT_EQ(pc_.Read("C:\\CONFIG.SYS"), "FILES=20\r\n");
+    EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.FAX"), kServerBlock);
+    EXPECT_EQ(pc_.Read("C:\\CONFIG.FAX"), kConfigLines);
+  }
 }
 
 TEST_F(InstalledFiles, SamplesLeaveTheStartupFilesAlone) {
   pc_.Write("C:\\CONFIG.SYS", "FILES=20\r\n");
   settings_.startup_files = kWriteSamples;
-  EditStartupFiles(settings_);
+  EXPECT_TRUE(EditStartupFiles(settings_));
   EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.FAX"), kServerBlock);
   EXPECT_EQ(pc_.Read("C:\\CONFIG.FAX"), kConfigLines);
   EXPECT_EQ(pc_.Read("C:\\CONFIG.SYS"), "FILES=20\r\n");

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/format.h"
 #include "platform/pc/dos.h"
 #include "platform/pc/faults.h"
 #include "tests/install/user/scripted_user.h"
@@ -91,9 +92,24 @@ TEST_F(Installer, WritesWhatWasFinallyChosenAndNothingOfWhatWasTakenBack) {
   EXPECT_FALSE(pc_.Has("D:\\FAX\\ZOR_IPX.EXE"));
   EXPECT_FALSE(pc_.Has("D:\\FAX\\FILES.DOC"));
   EXPECT_EQ(pc_.Read("D:\\FAX\\ZOR_NB.EXE"), "new server");
-  EXPECT_EQ(pc_.Read("D:\\FAX\\TALVEX.TSK"), "AUS=BOSS;pw;509\r\n");
+  EXPECT_EQ(pc_.Read("D:\\FAX\\TALVEX.TSK"), "AUS=BOSS;pw;1021\r\n");
   EXPECT_EQ(pc_.Read("D:\\AUTOEXEC.BAT"), "rem TALVEX 2.0\r\nD:\r\ncd D:\\FAX\r\nZOR_NB\r\n");
   EXPECT_EQ(dos::CurrentDir(), "D:\\FAX");
+}
+
+TEST_F(Installer, TypingADrivesLetterSelectsIt) {
+  fs::rename(pc_.root() / "A", pc_.root() / "B");
+  const Script script = {kEnter,
+                         Sees("Select the drive"),
+                         "db\r",
+                         kEnter,
+                         Sees("Select the transport"),
+                         "\r\r\r",
+                         Sees("Administrator"),
+                         "\r\r\r",
+                         Sees("disk #1 into B:"),
+                         kEsc};
+  EXPECT_EQ(Run(script, {}), 27);
 }
 
 TEST_F(Installer, RefusesADirectoryInWhichTheServerCouldNotWork) {
@@ -105,7 +121,7 @@ TEST_F(Installer, RefusesADirectoryInWhichTheServerCouldNotWork) {
            {"C:\\A;B", "cannot be installed in that directory"},
            {"C:\\..", "cannot be installed in that directory"},
            {"a:\\", "cannot be installed in that directory"},
-           {"Z:\\FAX", "Insufficient Disk Space !"},
+           {"Z:\\FAX", "Drive Z: does not exist."},
            {"C:\\FILE\r\r\r", "Server INSTALL: Couldn't create C:\\FILE"}}) {
     script = script + Script{path, kEnter, Sees(message), kEsc, Sees("Enter the pathname")};
   }
@@ -132,7 +148,7 @@ TEST_F(Installer, RefusesANameOrPasswordThatWouldBreakTheTaskLine) {
       "\r\r\r\r"};
   // clang-format on
   EXPECT_EQ(Run(ToAdministrator() + script + Succeeds()), 0);
-  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "AUS=SEVENTEEN_LETTERS;right;511\r\n");
+  EXPECT_EQ(pc_.Read("TALVEX.TSK"), "AUS=SEVENTEEN_LETTERS;right;1023\r\n");
 }
 
 TEST_F(Installer, ReadsTheConfigurationFromADiskThatWasPutInLate) {
@@ -178,7 +194,7 @@ TEST_F(Installer, StopsAtAScriptThatCannotBeCarriedOut) {
       {"1 A:\\SERVER", "Line 1 cannot be understood."},
       {"1 A:\\SERVER C:\\MY FILE", "Line 1 cannot be understood."},
       {"1 EXEC A:\\NONE x", "A:\\NONE x"},
-      {"1 A:\\NONE C:\\X", "The installation cannot continue,"},
+      {"1 A:\\NONE C:\\X", "A:\\NONE is missing from Server Software disk #1."},
       {"1 A:\\SERVER C:\\NO\\X", "the target disk is unavailable."}};
   for (const auto& [script, message] : cases) {
     pc_.Write("A:\\FILES.DOC", script);
@@ -233,6 +249,73 @@ TEST_F(Installer, AFailedUpgradeSaysSoAndKeepsTheOldFiles) {
   EXPECT_EQ(pc_.Read("TALVEX.CFG"), "svn=OLD\r\n");
 }
 
+TEST_F(Installer, NamesEveryFileThatCouldNotBeRead) {
+  std::string script;
+  for (int file = 1; file <= 14; ++file) {
+    const std::string name = Format("A:\\FILE_%02d.DAT", file);
+    pc_.Write(name, "");
+    script += "1 " + name + " $(QRXPATH)\\COPY\r\n";
+  }
+  pc_.Write("A:\\FILES.DOC", script);
+  Fail(pc::FileOp::kRead, "A:\\FILE_");
+  Script user = ToDiskPrompt() + Script{kEnter};
+  for (int file = 1; file <= 14; ++file) user = user + Script{Awaits("Critical Error!"), kEsc};
+  user = user + Script{Awaits("The installation is incomplete."),
+                       Sees("A:\\FILE_01.DAT, A:\\FILE_02.DAT, A:\\FILE_03.DAT,"),
+                       Sees("A:\\FILE_12.DAT could not be read."),
+                       kEnter,
+                       Sees("A:\\FILE_13.DAT, A:\\FILE_14.DAT could not be read."),
+                       kEnter};
+  EXPECT_EQ(Run(user), 27);
+}
+
+// A new installation for IPX was given up after its second disk, and then one for NetBIOS made:
+// the program that runs is the one to upgrade.
+TEST_F(Installer, UpgradesTheServerThatTheStartupFileRuns) {
+  const struct {
+    std::string autoexec;
+    int ipx_age, nb_age;  // in hours
+    std::string upgraded, cmd;
+  } cases[] = {
+      {"rem TALVEX 2.0\r\nC:\r\ncd C:\\TALVEX\r\nZOR_NB\r\n", 1, 2, "ZOR_NB.EXE", "cmd=20"},
+      {"cd \\talvex\\\r\nzor_nb.exe /restart\r\n", 1, 2, "ZOR_NB.EXE", "cmd=20"},
+      {"C:\\TALVEX\\ZOR_NB\r\nZOR_IPX\r\n", 1, 2, "ZOR_NB.EXE", "cmd=20"},
+      // Without a line that starts one of them from here, the newest is the one.
+      {"cd C:\\OTHER\r\nZOR_IPX\r\n", 2, 1, "ZOR_NB.EXE", "cmd=20"},
+      {"", 1, 2, "ZOR_IPX.EXE", "cmd=255"},
+  };
+  const auto age = [&](const char* file, int hours) {
+    pc_.Write(file, "old server");
+    fs::last_write_time(pc_.Host(file),
+                        fs::file_time_type::clock::now() - std::chrono::hours(hours));
+  };
+  for (const auto& c : cases) {
+    age("ZOR_IPX.EXE", c.ipx_age);
+    age("ZOR_NB.EXE", c.nb_age);
+    pc_.Write("TALVEX.CFG", "svn=OLD\r\n");
+    pc_.Write("C:\\AUTOEXEC.BAT", c.autoexec);
+    const Script script = {kEnter, Awaits("No typefaces"), kEnter,
+                           Sees("Upgrade installation successfully completed"), kEnter};
+    EXPECT_EQ(Run(UpgradeToDiskPrompt() + script), 0);
+    for (const char* program : {"ZOR_IPX.EXE", "ZOR_NB.EXE"}) {
+      EXPECT_EQ(pc_.Read(program), program == c.upgraded ? "new server" : "old server")
+          << c.autoexec;
+    }
+    EXPECT_THAT(pc_.Read("TALVEX.CFG"), HasSubstr('\n' + c.cmd + "\r\n")) << c.autoexec;
+  }
+}
+
+TEST_F(Installer, EndsWithoutSuccessWhenTheStartupFilesCouldNotBeChanged) {
+  pc_.Write("C:\\AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+  fs::create_directories(pc_.Host("C:\\AUTOEXEC.OLD"));
+  const Script script = {kEnter, Awaits("No typefaces found."), kEnter,
+                         Sees("C:\\AUTOEXEC.BAT could not be saved as C:\\AUTOEXEC.OLD."), kEnter};
+  EXPECT_EQ(Run(ToDiskPrompt() + script), 27);
+  EXPECT_EQ(pc_.Read("C:\\AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+  EXPECT_THAT(pc_.Read("C:\\AUTOEXEC.FAX"), HasSubstr("ZOR_IPX"));
+  EXPECT_THAT(pc_.Read("TALVEX.CFG"), HasSubstr("dea=0\r\n"));
+}
+
 TEST_F(Installer, RetriesACopyAfterAReadError) {
   InstallOldServer();
   Fail(pc::FileOp::kRead, "A:\\SERVER");
@@ -278,6 +361,12 @@ TEST_F(Installer, HasHelpOnEveryScreen) {
                       Sees("View README.TXT."),
                       kF1,
                       Sees("The arrow keys"),
+                      kEsc,
+                      Ctrl('Q'),
+                      "f",
+                      kF1,
+                      Sees("The text to look for"),
+                      kEsc,
                       kEsc,
                       kF10,
                       kF1,
