@@ -12,6 +12,7 @@
 #include "server/core/startup/options.h"
 #include "server/transport/buffers.h"
 #include "server/transport/ipx/sap.h"
+#include "server/transport/login_wait.h"
 #include "server/transport/start_failure.h"
 #include "server/transport/xp.h"
 
@@ -39,6 +40,10 @@ struct Transport {
   ipx::SpxSocket spx{station};
   SapService sap{station};
   uint8_t saved_broadcast_mode = ipx::NetBroadcastModeGet();
+  LoginWait login_wait{[this](uint16_t id, uint64_t serial) {
+                         spx.SpxConnEnd({id, serial});
+                       },
+                       [this] { return XP_Available(); }};
 };
 Transport* xp = nullptr;  // from XP_Init to XP_Shutdown
 
@@ -60,8 +65,15 @@ void SpxSendDone(ipx::Ecb& ecb) {
   ++UnusedBuffers;
 }
 
+void SpxListenConnection(ipx::Ecb& ecb);
+
+void SpxConnectionDone(ipx::Ecb& ecb) {
+  xp->login_wait.Opened(ecb.connection.id, ecb.connection.serial);
+  SpxListenConnection(ecb);
+}
+
 void SpxListenConnection(ipx::Ecb& ecb) {
-  ecb.done = SpxListenConnection;
+  ecb.done = SpxConnectionDone;
   xp->spx.SpxConnListen(ecb, Config.lli != 0);
 }
 
@@ -116,6 +128,7 @@ bool XP_Pending() { return xp && !xp->queue.empty(); }
 
 void XP_Report(RequestPacket& packet, uint16_t length) {
   ipx::Ecb& ecb = xp->ecbs.RequestOf(packet);
+  xp->login_wait.Replying(packet, ecb.connection.serial);
   ecb.done = SpxSendDone;
   ecb.size = std::min<size_t>(length, sizeof packet);
   xp->spx.SpxPacketSend(ecb);
@@ -130,7 +143,9 @@ void XP_LogoutReport(RequestPacket& packet) {
 }
 
 void XP_Disconnect(uint16_t connection, uint64_t sender) {
-  if (xp) xp->spx.SpxConnEnd({connection, sender});
+  if (!xp) return;
+  xp->login_wait.Forget(sender);
+  xp->spx.SpxConnEnd({connection, sender});
 }
 
 uint16_t XP_Available() { return xp ? xp->spx.AvailableConnections() : 0; }

@@ -9,6 +9,7 @@
 #include "server/core/config/server_config.h"
 #include "server/core/log.h"
 #include "server/transport/buffers.h"
+#include "server/transport/login_wait.h"
 #include "server/transport/start_failure.h"
 #include "server/transport/xp.h"
 
@@ -34,6 +35,10 @@ struct Transport {
   FreeList free_list;
   netbios::Ncb listen;
   netbios::Adapter adapter;
+  LoginWait login_wait{[this](uint16_t lsn, uint64_t serial) {
+                         adapter.HangUp({LowByte(lsn), serial});
+                       },
+                       [this] { return XP_Available(); }};
 };
 Transport* xp = nullptr;  // from XP_Init to XP_Shutdown
 
@@ -67,7 +72,10 @@ void NcbSendDone(netbios::Ncb& ncb) {
   NcbPostReceives();
 }
 
-void NcbListenDone(netbios::Ncb& ncb) { xp->adapter.Listen(ncb); }
+void NcbListenDone(netbios::Ncb& ncb) {
+  xp->login_wait.Opened(ncb.session.lsn, ncb.session.serial);
+  xp->adapter.Listen(ncb);
+}
 
 bool LaunchBuffers(BufferIndex count) {
   if (Config.deb) Print("- XP: Launch comm buffs ");
@@ -126,6 +134,7 @@ bool XP_Pending() { return xp && !xp->queue.empty(); }
 
 void XP_Report(RequestPacket& packet, uint16_t length) {
   netbios::Ncb& ncb = xp->ncbs.RequestOf(packet);
+  xp->login_wait.Replying(packet, ncb.session.serial);
   ncb.done = NcbSendDone;
   ncb.length = std::min<size_t>(length, sizeof packet);
   if (xp->adapter.Send(ncb) != netbios::kOk) NcbSendDone(ncb);
@@ -139,7 +148,9 @@ void XP_LogoutReport(RequestPacket& packet) {
 }
 
 void XP_Disconnect(uint16_t connection, uint64_t sender) {
-  if (xp) xp->adapter.HangUp({LowByte(connection), sender});
+  if (!xp) return;
+  xp->login_wait.Forget(sender);
+  xp->adapter.HangUp({LowByte(connection), sender});
 }
 
 uint16_t XP_Available() {

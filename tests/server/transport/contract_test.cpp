@@ -131,6 +131,33 @@ TEST_F(Contract, OverlappingDisconnectsAllHappen) {
   EXPECT_EQ(XP_Available(), available - kTransport.has_connections);
 }
 
+TEST_F(Contract, ConnectionsWithoutALoginMakeRoomAndEndInTime) {
+  if (!kTransport.has_connections) GTEST_SKIP() << "datagrams need no room";
+  Start();
+  const auto ann = Connect();
+  ASSERT_TRUE(LogsIn(*ann));
+  const auto refused = Connect();
+  ASSERT_TRUE(LogsIn(*refused, LoginResult::kWrongPassword));
+  const uint16_t room = XP_Available();
+  std::vector<std::unique_ptr<Link>> silent;
+  for (int i = 0; i < room + 20; ++i) {
+    silent.push_back(Connect());
+    ASSERT_TRUE(silent.back()) << i;
+  }
+  const auto bob = Connect();
+  ASSERT_TRUE(bob);
+  EXPECT_TRUE(LogsIn(*bob));
+
+  pc::Delay(29s);
+  EXPECT_TRUE(Echoes(*silent.back()));
+  pc::Delay(2s);
+  EXPECT_TRUE(Echoes(*ann));
+  EXPECT_TRUE(Echoes(*bob));
+  EXPECT_FALSE(Echoes(*refused));
+  EXPECT_FALSE(std::ranges::any_of(silent, [&](auto& link) { return Echoes(*link); }));
+  EXPECT_EQ(XP_Available(), room);
+}
+
 TEST_F(Contract, APortInUseOrAForeignAddressFailsTheStartWithTheHostsReason) {
   const std::string own = getenv("TALVEX_ADDRESS");
   {

@@ -165,6 +165,16 @@ bool TransportTest::Echoes(workstation::Link& link) {
   return reply && AsText(*reply) == sent;
 }
 
+bool TransportTest::LogsIn(workstation::Link& link, LoginResult result) {
+  RequestPacket login{};
+  login.packet_class = PacketClass::kLogin;
+  RequestPacket* packet = link.Send(BytesOf(login)) ? Next() : nullptr;
+  if (!packet) return false;
+  packet->ax = static_cast<uint16_t>(result);
+  XP_Report(*packet, kThroughDx);
+  return link.Receive(10ms).has_value();
+}
+
 std::string TransportTest::Decode(const std::string& transport_option,
                                   const std::vector<std::string>& packets,
                                   const std::vector<std::string>& fields) {

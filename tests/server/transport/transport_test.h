@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/net/socket.h"
+#include "server/core/requests/results.h"
 #include "server/transport/xp.h"
 #include "tests/support/test_pc.h"
 #include "workstation/link.h"
@@ -74,6 +75,8 @@ class TransportTest : public testing::Test {
   RequestPacket* Next(pc::Duration limit = 10ms);
   // Whether a packet of this link reaches the server and comes back.
   bool Echoes(workstation::Link& link);
+  // The test answers the link's login as the server would, with `result`. Whether it came back.
+  bool LogsIn(workstation::Link& link, LoginResult result = LoginResult::kAccepted);
   // Lets tshark decode packets that the server sent from a standard port: a line of
   // comma-separated fields for each, and any complaint as the last.
   std::string Decode(const std::string& transport_option, const std::vector<std::string>& packets,

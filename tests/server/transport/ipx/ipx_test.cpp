@@ -56,6 +56,17 @@ class Ipx : public TransportTest {
     Send(Spx("c000", "0000 0000 0000", "", "ffff"));
     return wire_.Receive();
   }
+  // The connection's first packet, which the test answers as an accepted login, and the
+  // acknowledgement of the answer.
+  void LogIn() {
+    Send(Spx("4000", "0000 0000 0000", "\x02"));
+    RequestPacket* login = Next();
+    ASSERT_TRUE(login);
+    login->ax = static_cast<uint16_t>(LoginResult::kAccepted);
+    XP_Report(*login, kThroughDx);
+    wire_.Receive();
+    Send(Spx("8000", "0001 0001 0000"));
+  }
 
   Wire wire_ = Wire::Udp();
 };
@@ -293,8 +304,10 @@ TEST_F(Ipx, TheWatchdogDropsASilentPeerUnlessItIsOff) {
     EXPECT_EQ(UnusedBuffers, 255);
     const uint16_t available = XP_Available();
     Call();
+    LogIn();
     const auto alive = Connect();
-    EXPECT_EQ(wire_.Receive(5s), lli ? FromServer("c000", "0000 0000 001f") : "");
+    ASSERT_TRUE(LogsIn(*alive));
+    EXPECT_EQ(wire_.Receive(5s), lli ? FromServer("c000", "0001 0001 0020") : "");
     pc::Delay(50s);
     EXPECT_EQ(XP_Available(), available - 2);
     pc::Delay(30s);
@@ -308,6 +321,7 @@ TEST_F(Ipx, TheWatchdogDropsASilentPeerUnlessItIsOff) {
 TEST_F(Ipx, RandomSpxPacketsLeaveItServing) {
   Start();
   const auto link = Connect();
+  ASSERT_TRUE(LogsIn(*link));
   for (size_t i = 0; i < 5000; ++i) {
     // Small ids and numbers, so that most find a connection and many its window.
     std::string spx = RandomBytes(12);

@@ -1,4 +1,4 @@
-// The operator's record, as a station on each real network tries to flood it.
+// What one station can do to the others and to the operator's record, on each real network.
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -18,9 +18,9 @@ struct Flavour {
   const char* network;
 };
 
-class TheRecord : public testing::TestWithParam<Flavour> {
+class OneStation : public testing::TestWithParam<Flavour> {
  protected:
-  TheRecord() { pc.InstallServer("zzz=1\nbrd=203\nbrb=3\nbrn=GFAX1.01"); }
+  OneStation() { pc.InstallServer("zzz=1\nbrd=203\nbrb=3\nbrn=GFAX1.01"); }
 
   void StartServer() {
     server.emplace(pc, GetParam().program);
@@ -38,7 +38,7 @@ class TheRecord : public testing::TestWithParam<Flavour> {
 };
 
 // Each packet is a call on a session that nobody has: on VINES, a datagram of 16 bytes.
-TEST_P(TheRecord, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
+TEST_P(OneStation, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   const auto link = Connect();
   ASSERT_TRUE(link);
@@ -73,7 +73,23 @@ TEST_P(TheRecord, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
                                  "left out\\)"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, TheRecord,
+// Stations that connect and never log in make room for those who do.
+TEST_P(OneStation, SilentConnectionsKeepNoWorkstationOut) {
+  if (GetParam().network == std::string("vines")) GTEST_SKIP() << "datagrams need no room";
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  std::vector<std::unique_ptr<workstation::Link>> silent;
+  for (int n = 0; n < 300; ++n) {
+    silent.push_back(Connect());
+    ASSERT_TRUE(silent.back()) << n;
+  }
+  const auto link = Connect();
+  ASSERT_TRUE(link);
+  workstation::Client ann(*link);
+  EXPECT_EQ(ann.Login({.name = "ANN"}), LoginResult::kAccepted);
+  EXPECT_TRUE(ann.Logout());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OneStation,
                          testing::Values(Flavour{"ZOR_IPX", "ipx"}, Flavour{"ZOR_BAN", "vines"},
                                          Flavour{"ZOR_NB", "netbios"}),
                          [](const auto& test) { return test.param.network; });
