@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+
+#include "platform/net/socket.h"
 
 #include "tests/support/server_process.h"
 #include "tests/support/test_pc.h"
@@ -71,6 +74,27 @@ TEST_P(OneStation, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
   EXPECT_LT(log.size(), 100'000u) << sent << " packets";
   EXPECT_THAT(log, ContainsRegex("Dead user packet \\(session #[0-9]+\\) \\([0-9]+ more like it "
                                  "left out\\)"));
+}
+
+// Datagrams that are not of the protocol at all, from a station that is nobody.
+TEST_P(OneStation, AFloodOfBogusDatagramsLeavesTheLogSmall) {
+  if (GetParam().network != std::string("vines")) GTEST_SKIP() << "only VINES takes datagrams";
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  net::UdpSocket socket([](ConstBytes, net::Endpoint) {});
+  const net::Endpoint server_port = net::OwnEndpoint(573);
+  ASSERT_TRUE(socket.Bind({server_port.address, 0}));
+  const std::string bogus = "XX" + std::string(14, '\x02');
+  int sent = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  while (std::chrono::steady_clock::now() < end) {
+    sent += socket.Send(server_port, AsBytes(bogus));
+    // The server's socket holds only so many.
+    if (sent % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  EXPECT_EQ(server->Stop(), 0);
+  const std::string log = pc.Read("ERROR.LOG");
+  EXPECT_LT(log.size(), 100'000u) << sent << " datagrams";
+  EXPECT_THAT(log, ContainsRegex("XP_Ban: Bogus packet \\([0-9]+ more like it left out\\)"));
 }
 
 // Stations that connect and never log in make room for those who do.
