@@ -35,6 +35,25 @@ bool IsBinary(char c) {
   return static_cast<uint8_t>(c) < ' ' && kTextControls.find(c) == std::string_view::npos;
 }
 
+// A stretch of text that is mostly such codes is another printer's data read as text: its dots,
+// or commands made of control codes. NUL counts for nothing either way, since many print files
+// are padded with it.
+bool MostlyControlCodes(std::string_view text) {
+  const auto binary = std::ranges::count_if(text, IsBinary) - std::ranges::count(text, '\0');
+  const auto other = std::ranges::ssize(text) - std::ranges::count(text, '\0') - binary;
+  return binary >= kLeastBinaryBytes && binary > other;
+}
+
+// What another printer's language looks like to a PCL printer. PCL 5 has these few sequences of
+// two characters (reset, clear the margins, half a line feed, display functions on and off, self
+// test), and opens its parameterised ones with these characters only; of those, "&" and "*" always
+// name a group and "%" never does. Epson's, IBM's and Canon's escapes and a DEC terminal's
+// graphics fall outside that at once.
+constexpr std::string_view kTwoCharacterCommands = "E9=YZz";
+constexpr std::string_view kParameterisedCommands = "%&()*";
+constexpr std::string_view kGroupedCommands = "&*";
+constexpr std::string_view kLanguageCommands = "ABX";  // of "%": enter PCL, HP-GL/2, exit
+
 bool IsParameterised(int c) { return c >= '!' && c <= '/'; }
 bool EndsSequence(int c) { return c >= '@' && c <= '^'; }
 bool ContinuesSequence(int c) { return c >= '`' && c <= '~'; }
@@ -138,32 +157,44 @@ void Parser::SkipOtherLanguage() {
   }
 }
 
+// Nothing of such a job may be printed: its pages would be a stranger's commands as characters.
+void Parser::RefuseOtherLanguage() { progress_.Fail(Error::kOtherLanguage); }
+
 void Parser::ReadText(Command& command) {
   const std::string_view ahead = Ahead().substr(0, kLongestText);
   command.code = Command::kText;
   command.data = ahead.substr(0, ahead.find(kEscape));
   Take(command.data.size());
+  if (MostlyControlCodes(command.data)) RefuseOtherLanguage();
 }
 
 // True for a whole command of two characters; a longer one is only begun.
 bool Parser::ReadEscape(Command& command) {
   Take();
   const int first = Peek();
-  if (first < '!' || first > '~') return false;
+  if (first == kEnd) return false;
+  if (first < '!' || first > '~') {
+    RefuseOtherLanguage();
+    return false;
+  }
   Take();
   if (!IsParameterised(first)) {
+    if (kTwoCharacterCommands.find(first) == std::string_view::npos) RefuseOtherLanguage();
     command.code = first;
     return true;
   }
-  group_ = first;
-  if (const int second = Peek(); ContinuesSequence(second)) {
-    group_ = first << 8 | second;
-    Take();
+  if (kParameterisedCommands.find(first) == std::string_view::npos) RefuseOtherLanguage();
+  const int second = Peek();
+  const bool grouped = ContinuesSequence(second);
+  group_ = grouped ? first << 8 | second : first;
+  if (grouped) Take();
+  if (grouped ? first == '%' : kGroupedCommands.find(first) != std::string_view::npos) {
+    RefuseOtherLanguage();
   }
   return false;
 }
 
-// False when the sequence breaks off; the byte that broke it is left to be read as text.
+// False when the sequence breaks off.
 bool Parser::ReadParameter(Command& command) {
   const uint32_t group = *std::exchange(group_, std::nullopt);
   ReadValue(command);
@@ -172,8 +203,16 @@ bool Parser::ReadParameter(Command& command) {
     group_ = group;
     last -= 'a' - 'A';
   }
-  if (!EndsSequence(last)) return false;
+  if (!EndsSequence(last)) {
+    // Some drivers end a sequence with a parameter in lower case, and the printer lets the next
+    // escape end it.
+    if (last != kEnd && last != kEscape) RefuseOtherLanguage();
+    return false;
+  }
   Take();
+  if (group == '%' && kLanguageCommands.find(static_cast<char>(last)) == std::string_view::npos) {
+    RefuseOtherLanguage();
+  }
 
   command.code = group << 8 | last;
   if (CarriesData(command.code)) ReadData(command);

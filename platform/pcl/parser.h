@@ -1,5 +1,6 @@
 // Cuts a print file into commands and stretches of text. It knows the syntax of PCL and of the PJL
-// around it, and of what a command means only whether data follow it.
+// around it, and so what is another printer's language; of what a command means it knows only
+// whether data follow it.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,7 @@ class Parser {
   bool ReadJobControl(Command& command);
   std::string ReadPjlLine();
   void SkipOtherLanguage();
+  void RefuseOtherLanguage();
   void ReadText(Command& command);
   bool ReadEscape(Command& command);
   bool ReadParameter(Command& command);

@@ -49,20 +49,48 @@ void DecodePackBits(ConstBytes data, Bytes& row) {
   }
 }
 
+// A field of a control byte that is at its largest goes on in the bytes that follow: each is added,
+// up to one that is not 255.
+size_t TakeField(ConstBytes& data, size_t field, size_t largest) {
+  for (bool more = field == largest; more;) {
+    const uint8_t further = TakeByte(data);
+    field += further;
+    more = further == UINT8_MAX;
+  }
+  return field;
+}
+
 // A control byte holds the number of bytes to replace, less one, above the number to leave alone.
 void DecodeDeltaRow(ConstBytes data, Bytes row) {
   constexpr int kOffsetBits = 5;
   constexpr uint8_t kLongOffset = (1 << kOffsetBits) - 1;
   while (!data.empty()) {
     const uint8_t control = TakeByte(data);
-    size_t offset = control & kLongOffset;
-    for (bool more = offset == kLongOffset; more;) {
-      const uint8_t further = TakeByte(data);
-      offset += further;
-      more = further == UINT8_MAX;
-    }
+    const size_t offset = TakeField(data, control & kLongOffset, kLongOffset);
     row = row.subspan(std::min(offset, row.size()));
     Put(row, TakeBytes(data, (control >> kOffsetBits) + 1));
+  }
+}
+
+// DeskJets' delta rows. The top bit of a control byte tells how the new bytes come: as themselves,
+// with four bits of offset above three of count less one; or as one byte repeated, with two bits of
+// offset above five of count less two. The offset comes before the count in the bytes that follow.
+void DecodeReplacementDelta(ConstBytes data, Bytes row) {
+  constexpr uint8_t kRepeated = 0x80;
+  while (!data.empty()) {
+    const uint8_t control = TakeByte(data);
+    const bool repeated = control & kRepeated;
+    const int count_bits = repeated ? 5 : 3, offset_bits = repeated ? 2 : 4;
+    const size_t longest_count = (1 << count_bits) - 1, longest_offset = (1 << offset_bits) - 1;
+    const size_t offset = TakeField(data, control >> count_bits & longest_offset, longest_offset);
+    const size_t count =
+        TakeField(data, control & longest_count, longest_count) + (repeated ? 2 : 1);
+    row = row.subspan(std::min(offset, row.size()));
+    if (repeated) {
+      Repeat(row, TakeByte(data), count);
+    } else {
+      Put(row, TakeBytes(data, count));
+    }
   }
 }
 
@@ -91,6 +119,7 @@ void Raster::Transfer(Compression compression, ConstBytes data) {
     case Compression::kRunLength:
     case Compression::kPackBits:
     case Compression::kDeltaRow:
+    case Compression::kReplacementDelta:
       Decode(compression, data);
       return DrawRows(1);
     case Compression::kAdaptive:
@@ -119,6 +148,8 @@ void Raster::Decode(Compression compression, ConstBytes data) {
   Bytes rest = row_;
   if (compression == Compression::kDeltaRow) {
     DecodeDeltaRow(data, rest);
+  } else if (compression == Compression::kReplacementDelta) {
+    DecodeReplacementDelta(data, rest);
   } else {
     if (compression == Compression::kNone) Put(rest, data);
     if (compression == Compression::kRunLength) DecodeRunLength(data, rest);

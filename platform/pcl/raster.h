@@ -9,7 +9,14 @@
 
 namespace pcl {
 
-enum class Compression { kNone = 0, kRunLength = 1, kPackBits = 2, kDeltaRow = 3, kAdaptive = 5 };
+enum class Compression {
+  kNone = 0,
+  kRunLength = 1,
+  kPackBits = 2,
+  kDeltaRow = 3,
+  kAdaptive = 5,
+  kReplacementDelta = 9,
+};
 
 class Raster {
  public:

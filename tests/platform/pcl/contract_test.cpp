@@ -66,7 +66,7 @@ TEST_F(Contract, WhatCannotBeDrawnIsAnErrorOfItsOwn) {
       {"~Ea~%1BIN;SP1;CO\"PD\";PU5,5;~%0A", Result::kDone, Error::kNone},
       {"~Ea" + outline_font + "~(1Xb", Result::kIncomplete, Error::kUnsupportedFont},
       {"~Ea" + outline_font + "b", Result::kDone, Error::kNone},
-      {"~Ea~*b9m1Wx", Result::kIncomplete, Error::kUnsupportedRaster},
+      {"~Ea~*b7m1Wx", Result::kIncomplete, Error::kUnsupportedRaster},
       {"~Ea~*b1Vx~*b1Wx", Result::kIncomplete, Error::kUnsupportedRaster},
       {"~Ea~*b100Wxx", Result::kIncomplete, Error::kTruncated},
       {"~Ea~&f0Xthe rest", Result::kIncomplete, Error::kTruncated},

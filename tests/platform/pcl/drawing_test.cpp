@@ -149,7 +149,19 @@ TEST_F(Drawing, EveryCompressionGivesTheSamePicture) {
        plain},
       {start + Rows(0, {first, second, second}) + "~*rB~*p+8Y~*r1A" + Rows(0, {first}), plain},
       {"~*r8s1T" + start + Rows(0, {first, first}), start + Rows(0, {"\xFF"})},
+      {start + Rows(9, {"\x81\xFF\0\x81"s, "\x08\x0F\x78\x1B\x3C", ""}) + "~*b2Y" +
+           Rows(9, {"\x03" + first}),
+       plain},
   });
+}
+
+// A DeskJet's replacement delta rows, with offsets and counts too long for their control bytes.
+TEST_F(Drawing, ReplacementDeltaRowsGoOnInTheBytesThatFollow) {
+  const std::string start = "~*p0x0Y~*t300R~*r1A", digits = "0123456789";
+  const std::string first = std::string(275, '\0') + digits;
+  const std::string second = std::string(20, '\0') + std::string(40, '\xAA') + first.substr(60);
+  ExpectAlike({{start + Rows(9, {"\x7F\xFF\x05\x02" + digits, "\xFF\x11\x07\xAA"}),
+                start + Rows(0, {first, second})}});
 }
 
 TEST_F(Drawing, ARasterHasItsSizeAtEveryResolutionAndOrientation) {

@@ -155,6 +155,18 @@ TEST_F(PclJobs, AFailedConversionFailsItsWholeChainAndSendsNothing) {
   EXPECT_THAT(Calls(kFarNumber), IsEmpty());
 }
 
+// However short or long, and even when the operator lets the error pass.
+TEST_F(PclJobs, AnotherPrintersJobFailsAndNothingOfItGoesOut) {
+  Start("tok=13");
+  const SampleDocument document(pc.root(), 3);
+  for (const Attachment& job : {Pcl("\033@Dear Sir,\r\n\f"), Pcl(document.Printed("epson")),
+                                Pcl(document.Printed("ibmpro")), Pcl(document.Printed("la75"))}) {
+    EXPECT_EQ(RunUntilEnded(Send({Envelopes(1), job})), kStatusConversionFailed);
+  }
+  EXPECT_THAT(LogText(), HasSubstr("PCL error=1/13"));
+  EXPECT_THAT(Calls(kFarNumber), IsEmpty());
+}
+
 TEST_F(PclJobs, AToleratedErrorPassesOnlyWhenThereArePages) {
   Start("tok=7,11");
   EXPECT_EQ(RunUntilEnded(Send({kWithPlot})), kStatusCompleted);
