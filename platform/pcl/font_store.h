@@ -16,6 +16,7 @@ class FontStore {
   FontStore(std::string_view typeface_directory, WidthTable widths, Progress& progress);
 
   Downloads<SoftFont>& downloads() { return downloads_; }
+  Typefaces& typefaces() { return typefaces_; }
   // Never null.
   std::shared_ptr<Font> Select(const FontRequest& request);
 

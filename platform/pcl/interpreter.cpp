@@ -36,6 +36,7 @@ Interpreter::Interpreter(FontStore& fonts, DcxWriter& output, Progress& progress
       progress_(progress),
       page_(progress),
       patterns_(progress),
+      plotter_(page_, fonts, progress, [this](int id) { return patterns_.Find(id); }),
       macros_(progress) {
   Reset();
 }
@@ -64,20 +65,19 @@ void Interpreter::Take(const Command& command) {
 
 // A command that nobody knows has no effect.
 void Interpreter::Obey(const Command& command) {
-  if (plotter_) {
-    if (command.code == Code("%A")) plotter_.reset();
-    if (command.code == Command::kText && plotter_->Draws(command.data)) {
-      progress_.Omit(Error::kPlotterGraphics);
-    }
+  // HP-GL/2 knows no PCL but the way out of it.
+  if (plotting_) {
+    if (command.code == Command::kText) plotter_.Read(command.data);
+    if (command.code == Code("%A")) LeavePlotter(command.number());
     return;
   }
   if (ObeyRaster(command)) return;
   EndRaster();
 
   static constexpr bool (Interpreter::*kOthers[])(const Command&) = {
-      &Interpreter::ObeyText,    &Interpreter::ObeyCursor,      &Interpreter::ObeyFontChoice,
-      &Interpreter::ObeyFill,    &Interpreter::ObeyRasterSetup, &Interpreter::ObeyPageSetup,
-      &Interpreter::ObeyMargins, &Interpreter::ObeyJob};
+      &Interpreter::ObeyText,    &Interpreter::ObeyCursor,       &Interpreter::ObeyFontChoice,
+      &Interpreter::ObeyFill,    &Interpreter::ObeyRasterSetup,  &Interpreter::ObeyPageSetup,
+      &Interpreter::ObeyMargins, &Interpreter::ObeyPictureFrame, &Interpreter::ObeyJob};
   for (const auto obey : kOthers) {
     if ((this->*obey)(command)) return;
   }
@@ -89,7 +89,7 @@ bool Interpreter::ObeyJob(const Command& command) {
       SetDefault(command.data);
       break;
     case Code("%B"):
-      plotter_.emplace();
+      EnterPlotter(command.number());
       break;
     case Code("&fY"):
       env_.macro_id = command.number();
@@ -105,7 +105,7 @@ bool Interpreter::ObeyJob(const Command& command) {
 
 void Interpreter::Reset() {
   recording_.reset();
-  plotter_.reset();
+  if (plotting_) LeavePlotter(0);
   EndRaster();
   EjectIfMarked();
 
@@ -215,7 +215,7 @@ void Interpreter::PrintOverlay() {
   Execute(*overlay_id_);
   in_overlay_ = false;
 
-  plotter_.reset();
+  if (plotting_) LeavePlotter(0);
   SetEnvironment(saved);
   cursor_ = cursor;
 }

@@ -1,7 +1,8 @@
 // The printer that the converter imitates: it obeys commands and ejects pages.
 //
 // interpreter.cpp has the jobs and the macros, layout.cpp the page and the cursor, text.cpp the
-// fonts and characters, and graphics.cpp the rasters, rectangles and patterns.
+// fonts and characters, graphics.cpp the rasters, rectangles and patterns, and plotting.cpp the
+// way into HP-GL/2 and its picture frame.
 #pragma once
 
 #include <memory>
@@ -99,6 +100,13 @@ class Interpreter {
   void FillRectangle(Point corner, Point size, const Brush& brush);
   void DownloadPattern(ConstBytes download);
 
+  // ---- HP-GL/2
+  bool ObeyPictureFrame(const Command& command);
+  void EnterPlotter(int entry);
+  void LeavePlotter(int exit);
+  Canvas PlotterCanvas() const;
+  PictureFrame DefaultPictureFrame() const;
+
   FontStore& fonts_;
   DcxWriter& output_;
   Progress& progress_;
@@ -119,8 +127,9 @@ class Interpreter {
 
   std::shared_ptr<Font> font_;  // null until the request in force has been looked up
   std::optional<Raster> raster_;
-  std::optional<PlotterScanner> plotter_;
   Downloads<Pattern> patterns_;
+  Plotter plotter_;
+  bool plotting_ = false;
 
   Downloads<Macro> macros_;
   std::shared_ptr<Macro> recording_;

@@ -87,6 +87,7 @@ void Interpreter::StartPageFormat(const Paper& paper, int orientation) {
   orientation_ = orientation;
   page_.SetPaper(paper.size());
   overlay_id_.reset();
+  plotter_.Reset(PlotterCanvas(), DefaultPictureFrame());
 
   env_.direction = 0;
   env_.line_height = Environment().line_height;

@@ -62,8 +62,10 @@ TEST_F(Contract, WhatCannotBeDrawnIsAnErrorOfItsOwn) {
       // A PC's text, with its section and paragraph signs.
       {"\0\0\4\x15 1 Scope\r\n\x14 plain\ttext\b_\x0E\x0F\r\n\x15 2\x1A"s, Result::kDone,
        Error::kNone},
-      {"~Ea~%1BIN;SP1;PD100,100;~%0A", Result::kIncomplete, Error::kPlotterGraphics},
+      {"~Ea~%1BIN;SP1;PD100,100;~%0A", Result::kDone, Error::kNone},
       {"~Ea~%1BIN;SP1;CO\"PD\";PU5,5;~%0A", Result::kDone, Error::kNone},
+      // A fill with a pattern of HP-GL/2's own.
+      {"~Ea~%1BIN;FT11,1;RR100,100;~%0A", Result::kIncomplete, Error::kPlotterGraphics},
       {"~Ea" + outline_font + "~(1Xb", Result::kIncomplete, Error::kUnsupportedFont},
       {"~Ea" + outline_font + "b", Result::kDone, Error::kNone},
       {"~Ea~*b7m1Wx", Result::kIncomplete, Error::kUnsupportedRaster},

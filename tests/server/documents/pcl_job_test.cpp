@@ -24,7 +24,8 @@ Attachment Envelopes(int count) {
   while (count-- > 0) job += "Dear Sir\r\f";
   return Pcl(job);
 }
-const Attachment kWithPlot = Pcl("\033EDear Sir\033%0BPD1,1;\033%0A\033E");
+// A picture in colour, which the converter leaves out.
+const Attachment kInColour = Pcl("\033EDear Sir\033*b1Vx\033*b1Wx\033E");
 
 class PclJobs : public EngineTest {
  protected:
@@ -143,7 +144,7 @@ TEST_F(PclJobs, TheOutcomeIsRecordedInEveryEventOfTheChain) {
 
 TEST_F(PclJobs, AFailedConversionFailsItsWholeChainAndSendsNothing) {
   Start("cas=1");
-  for (const Attachment& bad : {kWithPlot, Pcl("\033E\033E"), Attachment{.contents = " \r\n"}}) {
+  for (const Attachment& bad : {kInColour, Pcl("\033E\033E"), Attachment{.contents = " \r\n"}}) {
     const EventId master = Send({Envelopes(1), bad});
     for (const EventId e : {Forward(master), Forward(master), master}) {
       EXPECT_EQ(RunUntilEnded(e), kStatusConversionFailed);
@@ -151,7 +152,7 @@ TEST_F(PclJobs, AFailedConversionFailsItsWholeChainAndSendsNothing) {
     }
     EXPECT_THAT(FilesBesideControlFiles(master), IsEmpty());
   }
-  EXPECT_THAT(LogText(), HasSubstr("PCL error=2/11"));
+  EXPECT_THAT(LogText(), HasSubstr("PCL error=2/14"));
   EXPECT_THAT(Calls(kFarNumber), IsEmpty());
 }
 
@@ -168,10 +169,10 @@ TEST_F(PclJobs, AnotherPrintersJobFailsAndNothingOfItGoesOut) {
 }
 
 TEST_F(PclJobs, AToleratedErrorPassesOnlyWhenThereArePages) {
-  Start("tok=7,11");
-  EXPECT_EQ(RunUntilEnded(Send({kWithPlot})), kStatusCompleted);
-  EXPECT_THAT(LogText(), HasSubstr("Ignoring PCL error 0/11"));
-  EXPECT_EQ(RunUntilEnded(Send({Pcl("\033%0BPD1,1;")})), kStatusConversionFailed);
+  Start("tok=7,14");
+  EXPECT_EQ(RunUntilEnded(Send({kInColour})), kStatusCompleted);
+  EXPECT_THAT(LogText(), HasSubstr("Ignoring PCL error 0/14"));
+  EXPECT_EQ(RunUntilEnded(Send({Pcl("\033*b1Vx")})), kStatusConversionFailed);
   EXPECT_EQ(Calls(kFarNumber).size(), 1u);
 }
 
