@@ -25,10 +25,8 @@ void Add(std::vector<Ring>& pieces, Ring ring) {
   pieces.push_back(std::move(ring));
 }
 
-// Enough corners that the round looks round at a fax's resolution.
-int CornersOfRound(double radius) {
-  return std::clamp(static_cast<int>(radius / (kInch / 300)) * 4, 8, 96);
-}
+// Enough corners that the round looks round; the radius is in pixels.
+int CornersOfRound(double radius) { return std::clamp(static_cast<int>(radius) * 4, 8, 96); }
 
 void AddDisc(std::vector<Ring>& pieces, Point centre, double radius) {
   const int corners = CornersOfRound(radius);

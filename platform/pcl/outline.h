@@ -1,5 +1,5 @@
-// The shapes that a pen of some width leaves along a path, and the dashes of a broken line. All
-// lengths are on the paper, in the units of geometry.h.
+// The shapes that a pen of some width leaves along a path, and the dashes of a broken line. The
+// lines are drawn in pixels; the dashes are measured on the paper, in the units of geometry.h.
 #pragma once
 
 #include <span>
@@ -21,7 +21,7 @@ enum class LineJoin {
 };
 
 struct LineStyle {
-  double width;
+  double width;  // in pixels
   LineEnd end = LineEnd::kButt;
   LineJoin join = LineJoin::kMitered;
   double miter_limit = 5;

@@ -331,11 +331,13 @@ void Plotter::Update() {
 
 double Plotter::Diagonal() const { return std::hypot(p2_.x - p1_.x, p2_.y - p1_.y); }
 
-// A line never gets thinner than a pixel, so that a hairline shows.
+// A printer's pen is so many whole dots wide, and so is ours: rules come out even, never thinner
+// than they are, and a hairline shows.
 double Plotter::PenWidth() const {
   const double width =
       relative_width_ ? width_ / 100 * Diagonal() * kPlotterUnit : width_ * kMillimetre;
-  return std::max({width, 1 / canvas_.scale.x, 1 / canvas_.scale.y});
+  constexpr double kRoundingSlack = 0.01;
+  return std::max(1.0, std::ceil(width * (canvas_.scale.x + canvas_.scale.y) / 2 - kRoundingSlack));
 }
 
 Brush Plotter::PenBrush() const { return pen_number_ == kWhitePen ? Brush::White() : Brush{}; }
@@ -470,11 +472,16 @@ void Plotter::Stroke(std::span<const Point> path, bool closed) {
   std::vector<Point> places;
   for (const Point& point : path) places.push_back(plotter_to_place_(point));
 
+  const auto pixels = [&](std::span<const Point> line) {
+    std::vector<Point> on_page;
+    for (const Point& place : line) on_page.push_back(StrokePixelOf(place));
+    return on_page;
+  };
   std::vector<Ring> pieces;
   if (!line_type_) {
-    AddLineOutline(places, closed, style, pieces);
+    AddLineOutline(pixels(places), closed, style, pieces);
   } else if (line_type_->type == 0) {
-    for (const Point& place : places) AddLineOutline({&place, 1}, false, style, pieces);
+    for (const Point& place : pixels(places)) AddLineOutline({&place, 1}, false, style, pieces);
   } else {
     if (closed) places.push_back(places.front());
     const LineType& type = *line_type_;
@@ -485,10 +492,10 @@ void Plotter::Stroke(std::span<const Point> path, bool closed) {
                         type.type < 0};
     for (int i = 0; i < shares.count; ++i) pattern.shares.push_back(shares.shares[i] / 100);
     for (const auto& dash : Dashes(places, pattern, dash_position_)) {
-      AddLineOutline(dash, false, style, pieces);
+      AddLineOutline(pixels(dash), false, style, pieces);
     }
   }
-  Paint(pieces, FillRule::kNonZero, PenBrush());
+  PaintPixels(pieces, FillRule::kNonZero, PenBrush());
 }
 
 // The pieces are in places on the page.
@@ -498,6 +505,17 @@ void Plotter::Paint(const std::vector<Ring>& pieces, FillRule rule, const Brush&
     Ring& ring = rings.emplace_back();
     for (const Point& place : piece) ring.push_back(canvas_.PixelOf(place));
   }
+  PaintPixels(rings, rule, brush);
+}
+
+// A line of an odd number of pixels along a pixel's edge would have its sides on pixel centres,
+// where rounding would choose its width. So lines lie a trifle down and to the right.
+Point Plotter::StrokePixelOf(Point place) const {
+  constexpr double kTieBreak = 1.0 / 256;
+  return canvas_.PixelOf(place) + Point{kTieBreak, kTieBreak};
+}
+
+void Plotter::PaintPixels(const std::vector<Ring>& rings, FillRule rule, const Brush& brush) {
   progress_.Work(FillArea(page_, canvas_.turn, rings, rule, Clip(), brush) + std::ssize(rings));
 }
 

@@ -103,7 +103,7 @@ class Plotter {
   Point ToUser(Point plotter) const { return user_to_plotter_.Inverse()(plotter); }
   Point PixelOf(Point plotter) const { return canvas_.PixelOf(plotter_to_place_(plotter)); }
   double Diagonal() const;  // from P1 to P2, in plotter units
-  double PenWidth() const;  // on the paper
+  double PenWidth() const;  // in whole pixels
   Brush PenBrush() const;
 
   // ---- The pen
@@ -130,6 +130,8 @@ class Plotter {
   void Hatch(const std::vector<std::vector<Point>>& rings, FillRule rule, double spacing,
              double angle);
   void Paint(const std::vector<Ring>& pieces, FillRule rule, const Brush& brush);
+  Point StrokePixelOf(Point place) const;
+  void PaintPixels(const std::vector<Ring>& rings, FillRule rule, const Brush& brush);
   PixelRect Clip() const;
 
   // ---- Labels (plotter_labels.cpp)

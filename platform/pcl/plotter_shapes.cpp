@@ -331,11 +331,12 @@ void Plotter::Hatch(const std::vector<std::vector<Point>>& rings, FillRule rule,
       const auto place = [&](double at) {
         return anchor + Point{along.x * at + across.x * offset, along.y * at + across.y * offset};
       };
-      const Point ends[] = {place(crossings[i].at), place(crossings[i + 1].at)};
+      const Point ends[] = {StrokePixelOf(place(crossings[i].at)),
+                            StrokePixelOf(place(crossings[i + 1].at))};
       AddLineOutline(ends, false, style, pieces);
     }
   }
-  Paint(pieces, FillRule::kNonZero, PenBrush());
+  PaintPixels(pieces, FillRule::kNonZero, PenBrush());
 }
 
 }  // namespace pcl

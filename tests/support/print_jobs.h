@@ -21,6 +21,28 @@ class SampleDocument {
   std::filesystem::path directory_;
 };
 
+// A page of drawings as troff draws them: a boxed table, a picture and an equation. Its files are
+// made in `directory`.
+class DrawingDocument {
+ public:
+  explicit DrawingDocument(std::filesystem::path directory, int pages = 1);
+
+  // groff's own LaserJet 4 output, which draws in HP-GL/2.
+  std::string Pcl() const;
+  // As Ghostscript renders groff's PostScript of the same for a fax.
+  std::vector<Bitmap> FaxPages() const;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+// A chart of filled, hatched and shaded bars and wedges, written by hand in HP-GL/2 inside PCL,
+// and the same in PostScript.
+std::string ChartInHpgl();
+std::string ChartInPostScript();
+// Ghostscript's fax pages of a PostScript file.
+std::vector<Bitmap> GhostscriptFax(const std::filesystem::path& directory, const std::string& ps);
+
 // The smallest rectangle that holds all ink; all zero when there is none.
 PixelRect InkBox(const Bitmap& page);
 

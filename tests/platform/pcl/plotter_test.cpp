@@ -1,8 +1,9 @@
 // HP-GL/2 drawn into a PCL page. Places are worked out by hand: a plotter unit is 1/1016 inch, an
 // inch is 204 pixels across and 196 down, and the default picture frame of letter paper is 8 by 10
 // inches, its lower left corner, where plotter units begin, at pixel (51, 2058). So 1016 plotter
-// units in from it lie at pixel (255, 1862), and a line of the default 0.35 mm is 2.81 pixels wide
-// and 2.70 high.
+// units in from it lie at pixel (255, 1862). A line is as many whole pixels wide as it takes, 3 for
+// the default 0.35 mm, and lies a trifle down and to the right: along y = 1862 it covers rows 1861
+// to 1863.
 
 #include "tests/platform/pcl/converter_test.h"
 
@@ -35,23 +36,23 @@ const std::string kSquares =
 
 TEST_F(Plotting, LinesGoWhereThePenMovesAsWideAsThePen) {
   const std::pair<std::string, Box> cases[] = {
-      {"PU1016,1016;PD2032,1016;", {255, 1861, 459, 1863}},
-      {"PA1016,1016;PD;PR1016,0;", {255, 1861, 459, 1863}},
-      {"PR1016,1016;PD1016,0;", {255, 1861, 459, 1863}},
-      {"pu1016,1016 pd 2032 1016", {255, 1861, 459, 1863}},
-      // 1 mm is 7.72 pixels high; 1% of the frame's diagonal, 13011 units, 25.1.
+      {"PU1016,1016;PD2032,1016;", {255, 1861, 459, 1864}},
+      {"PA1016,1016;PD;PR1016,0;", {255, 1861, 459, 1864}},
+      {"PR1016,1016;PD1016,0;", {255, 1861, 459, 1864}},
+      {"pu1016,1016 pd 2032 1016", {255, 1861, 459, 1864}},
+      // 1 mm is 8 pixels; 1% of the frame's diagonal, 13011 units, 26.
       {"PW1;PU1016,1016;PD2032,1016;", {255, 1858, 459, 1866}},
       {"WU1;PW1;PU1016,1016;PD2032,1016;", {255, 1849, 459, 1875}},
-      // The thinnest line is a pixel high, and so 1.04 pixels wide.
-      {"PW0;PU1016,1016;PD2032,1016;", {255, 1861, 459, 1862}},
-      {"PW.01;PU1016,1016;PD1016,2032;", {254, 1666, 256, 1862}},
-      // Square and round ends reach half the width, 4.02 pixels, past the ends.
+      // The thinnest line is a pixel.
+      {"PW0;PU1016,1016;PD2032,1016;", {255, 1862, 459, 1863}},
+      {"PW.01;PU1016,1016;PD1016,2032;", {255, 1666, 256, 1862}},
+      // Square and round ends reach half the width, 4 pixels, past the ends.
       {"PW1;LA1,2;PU1016,1016;PD2032,1016;", {251, 1858, 463, 1866}},
       {"PW1;LA1,4;PU1016,1016;PD2032,1016;", {251, 1858, 463, 1866}},
       // The frame is the edge of the plot.
       {"PW1;PU1016,0;PD2032,0;", {255, 2054, 459, 2058}},
       // Whatever the plotter does not know it passes over with its parameters.
-      {"ZZ1,2;PU1016,1016;XY\"P;D\"5 5;PD2032,1016;", {255, 1861, 459, 1863}},
+      {"ZZ1,2;PU1016,1016;XY\"P;D\"5 5;PD2032,1016;", {255, 1861, 459, 1864}},
   };
   for (const auto& [instructions, box] : cases) {
     EXPECT_EQ(BoxOf(Page(Plot(instructions))), box) << instructions;
@@ -80,25 +81,25 @@ TEST_F(Plotting, EncodedPolylinesAreOrdinaryMoves) {
 
 TEST_F(Plotting, ScalingFramesAndRotationPlaceThePlot) {
   const std::pair<std::string, Box> cases[] = {
-      {Plot("IP0,0,1016,1016;SC0,1,0,1;PU1,1;PD2,1;"), {255, 1861, 459, 1863}},
-      {Plot("IR0,0,50,50;SC0,4,0,5;PU1,1;PD2,1;"), {255, 1861, 459, 1863}},
-      {Plot("SC0,0.5,0,0.5,2;PU2032,2032;PD4064,2032;"), {255, 1861, 459, 1863}},
+      {Plot("IP0,0,1016,1016;SC0,1,0,1;PU1,1;PD2,1;"), {255, 1861, 459, 1864}},
+      {Plot("IR0,0,50,50;SC0,4,0,5;PU1,1;PD2,1;"), {255, 1861, 459, 1864}},
+      {Plot("SC0,0.5,0,0.5,2;PU2032,2032;PD4064,2032;"), {255, 1861, 459, 1864}},
       // Isotropic: the unused half inch of height is shared above and below.
-      {Plot("IP0,0,1016,2032;SC0,1,0,1,1;PU0,0;PD1,0;"), {51, 1959, 255, 1961}},
-      {Plot("IW0,0,1524,4064;PU1016,1016;PD2032,1016;"), {255, 1861, 357, 1863}},
+      {Plot("IP0,0,1016,2032;SC0,1,0,1,1;PU0,0;PD1,0;"), {51, 1959, 255, 1962}},
+      {Plot("IW0,0,1524,4064;PU1016,1016;PD2032,1016;"), {255, 1861, 357, 1864}},
       // Turned a quarter: plotter units begin at the frame's lower right corner and run upwards.
-      {Plot("RO90;PU1016,1016;PD2032,1016;"), {1478, 1666, 1480, 1862}},
-      {Plot("RO180;PU1016,1016;PD2032,1016;"), {1275, 293, 1479, 295}},
+      {Plot("RO90;PU1016,1016;PD2032,1016;"), {1478, 1666, 1481, 1862}},
+      {Plot("RO180;PU1016,1016;PD2032,1016;"), {1275, 293, 1479, 296}},
       // A frame 2 inches square, at the cursor 1 inch in and 2 below the top margin.
-      {"~*p300x600Y~*c0T~*c1440x1440Y" + Plot("PU0,254;PD1016,254;"), {255, 832, 459, 834}},
-      {"~*p300x600Y~*c0T~*c1440x1440Y~*c1k1L" + Plot("PU0,254;PD1016,254;"), {255, 783, 663, 785}},
+      {"~*p300x600Y~*c0T~*c1440x1440Y" + Plot("PU0,254;PD1016,254;"), {255, 832, 459, 835}},
+      {"~*p300x600Y~*c0T~*c1440x1440Y~*c1k1L" + Plot("PU0,254;PD1016,254;"), {255, 783, 663, 786}},
       // Entered at the cursor, and left at the pen.
-      {"~*p300x600Y~%1BPR;PD1016,0;~%0A", {255, 489, 459, 491}},
+      {"~*p300x600Y~%1BPR;PD1016,0;~%0A", {255, 489, 459, 492}},
       {"~*p300x600Y~%1BPR;PU1016,0;~%1A~*c300a300b0P", {459, 490, 663, 686}},
       {"~*p300x600Y~%1BPR;PU1016,0;~%0A~*c300a300b0P", {255, 490, 459, 686}},
       // The plot lies as the page does: in landscape the cursor is at the sheet's lower left.
-      {"~&l1O~*p0x300Y~%1BPR;PD1016,0;~%0A", {305, 1921, 307, 2117}},
-      {"~*p0x300Y~&a90P~%1BPR;PD1016,0;~%0A", {51, 293, 255, 295}},
+      {"~&l1O~*p0x300Y~%1BPR;PD1016,0;~%0A", {305, 1921, 308, 2117}},
+      {"~*p0x300Y~&a90P~%1BPR;PD1016,0;~%0A", {51, 293, 255, 296}},
   };
   for (const auto& [job, box] : cases) EXPECT_EQ(BoxOf(Page("~E" + job)), box) << job;
 }
@@ -116,13 +117,13 @@ TEST_F(Plotting, ArcsCirclesAndCurvesFollowTheirPoints) {
       {"PU1016,2032;PD;BR0,508,1016,508,1016,0;", {254, 1591, 460, 1666}},
       {"PU1524,2032;CI508;", {254, 1567, 460, 1765}},
       // With the pen up an arc only moves it.
-      {"PU2032,2032;AA1524,2032,180;PD1016,1016;", {254, 1666, 256, 1862}},
+      {"PU2032,2032;AA1524,2032,180;PD1016,1016;", {254, 1666, 257, 1862}},
   };
   for (const auto& [instructions, box] : cases) {
     EXPECT_EQ(BoxOf(Page(Plot(instructions))), box) << instructions;
   }
   const Bitmap circle = Page(Plot("PU1524,2032;CI508;"));
-  EXPECT_EQ(Runs(circle, 1666, true), (std::vector<std::pair<int, int>>{{254, 256}, {458, 460}}));
+  EXPECT_EQ(Runs(circle, 1666, true), (std::vector<std::pair<int, int>>{{254, 257}, {457, 460}}));
 }
 
 TEST_F(Plotting, LineTypesBreakTheLine) {
@@ -135,11 +136,11 @@ TEST_F(Plotting, LineTypesBreakTheLine) {
             (std::vector<std::pair<int, int>>{{255, 289}, {323, 357}, {391, 425}}));
   // Dots at the points only, and with LT; solid again.
   EXPECT_EQ(Runs(Page(Plot("LT0;PU1016,1016;PD2032,1016,2032,2032;")), 1862, true),
-            (std::vector<std::pair<int, int>>{{254, 256}, {458, 460}}));
+            (std::vector<std::pair<int, int>>{{254, 257}, {458, 461}}));
   EXPECT_EQ(Page(Plot("LT2;LT;" + line)), Page(Plot(line)));
   EXPECT_EQ(Page(Plot("LT2,10,1;LT;LT99;" + line)), Page(Plot("LT2,10,1;" + line)));
   // A dash and dot: 80% dash, then the dot in the middle of the 20% gap.
-  const auto dotted = Runs(Page(Plot("PW0;LT4,25.4,1;" + line)), 1861, true);
+  const auto dotted = Runs(Page(Plot("PW0;LT4,25.4,1;" + line)), 1862, true);
   ASSERT_EQ(dotted.size(), 2u);
   EXPECT_EQ(dotted[0], std::pair(255, 418));
   EXPECT_NEAR(dotted[1].first, 255 + 0.9 * 204, 1);
@@ -195,8 +196,8 @@ TEST_F(Plotting, FillTypesAreThePrintersPatterns) {
     }
     return centres;
   };
-  const std::vector<int> across = {1672, 1710, 1749, 1788, 1826};
-  const std::vector<int> down = {292, 332, 372, 412, 452};
+  const std::vector<int> across = {1672, 1710, 1749, 1787, 1826};
+  const std::vector<int> down = {291, 332, 372, 412, 452};
   const Bitmap lines = Page(Plot("FT3,200;PU1016,1016;RA2032,2032;"));
   EXPECT_EQ(middle(lines, false), across);
   EXPECT_TRUE(middle(lines, true).empty());

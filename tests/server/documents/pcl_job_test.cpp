@@ -95,6 +95,34 @@ TEST_F(PclJobs, PrintFilesGoOutAsGhostscriptWouldFaxThem) {
   }
 }
 
+// What a printer driver draws reaches the far end in the places and with the ink of Ghostscript's
+// fax of the same drawing in PostScript.
+TEST_F(PclJobs, DrawingsGoOutAsGhostscriptWouldFaxThem) {
+  const DrawingDocument document(pc.root());
+  const struct {
+    const char* what;
+    std::string job;
+    std::vector<Bitmap> reference;
+  } cases[] = {
+      {"troff's table, picture and equation", document.Pcl(), document.FaxPages()},
+      {"a chart written by hand", ChartInHpgl(), GhostscriptFax(pc.root(), ChartInPostScript())}};
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.reference.size(), 1u);
+    ASSERT_EQ(RunUntilEnded(Send({Pcl(c.job)})), kStatusCompleted);
+    const std::vector<Bitmap> pages = PagesOnTheLine();
+    ASSERT_EQ(pages.size(), 1u);
+    const PixelRect box = InkBox(pages[0]), expected = InkBox(c.reference[0]);
+    EXPECT_NEAR(box.left, expected.left, 3);
+    EXPECT_NEAR(box.top, expected.top, 3);
+    EXPECT_NEAR(box.right, expected.right, 3);
+    EXPECT_NEAR(box.bottom, expected.bottom, 3);
+    EXPECT_NEAR(CountInk(pages[0]), CountInk(c.reference[0]), CountInk(c.reference[0]) / 5);
+    EXPECT_GT(InkOverlap(pages[0], c.reference[0], 36), 0.85);
+  }
+}
+
 TEST_F(PclJobs, WhatEachPrinterIsSentShowsTheFax) {
   const auto stairs = [](double across, double down) {
     Bitmap page(1728, 1500);
