@@ -40,4 +40,32 @@ BENCH_ROW(PclConversion) {
     pc.Write("JOB.PCL", document.Printed(device));
     bench::Report({work, MillisecondsPerPage(Convert), ghostscript, "ms", "Ghostscript to fax", 1});
   }
+
+  // troff's tables, pictures and equations, drawn in HP-GL/2, beside Ghostscript drawing them from
+  // the PostScript of the same pages.
+  const DrawingDocument drawing(pc.root(), kPages);
+  const std::string render_drawing = "cd '" + pc.root().string() +
+                                     "' && gs -q -sDEVICE=tiffg3 -sPAPERSIZE=letter -o drawing.tif"
+                                     " drawing.ps";
+  const double ghostscript_drawing = MillisecondsPerPage(
+      [&] { bench::Require(RunCommand(render_drawing).exit_code == 0, "Ghostscript failed"); });
+  pc.Write("JOB.PCL", drawing.Pcl());
+  bench::Report({"a page of HP-GL/2 drawing", MillisecondsPerPage(Convert), ghostscript_drawing,
+                 "ms", "Ghostscript to fax", 1});
+
+  // And a chart of filled, hatched and shaded shapes on every page.
+  std::string charts, chart_script;
+  for (int page = 0; page < kPages; ++page) {
+    charts += ChartInHpgl();
+    chart_script += ChartInPostScript();
+  }
+  WriteHostFile(pc.root() / "charts.ps", chart_script);
+  const std::string render_charts = "cd '" + pc.root().string() +
+                                    "' && gs -q -sDEVICE=tiffg3 -sPAPERSIZE=letter -o charts.tif"
+                                    " charts.ps";
+  const double ghostscript_charts = MillisecondsPerPage(
+      [&] { bench::Require(RunCommand(render_charts).exit_code == 0, "Ghostscript failed"); });
+  pc.Write("JOB.PCL", charts);
+  bench::Report({"a page of HP-GL/2 fills and hatching", MillisecondsPerPage(Convert),
+                 ghostscript_charts, "ms", "Ghostscript to fax", 1});
 }

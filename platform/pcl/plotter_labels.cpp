@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/pcl/plotter.h"
+#include "platform/pcl/resident_font.h"
 
 namespace pcl {
 namespace {
@@ -16,9 +17,6 @@ constexpr double kCellOfWidth = 1.5;
 constexpr double kEmOfWidth = 2;
 constexpr double kColumnOfEm = 0.6;               // in a face of fixed spacing
 constexpr Point kDefaultRelativeSize{0.75, 1.5};  // percent of P2 - P1
-
-// Helvetica, Letter Gothic, Futura, Optima, Avant Garde, Univers, Antique Olive, Arial, Albertus.
-constexpr int kSansTypefaces[] = {4, 6, 14, 17, 31, 52, 72, 218, 266};
 
 enum FontKind { kSymbolSet = 1, kSpacing, kPitch, kHeight, kPosture, kWeight, kTypeface };
 
@@ -97,9 +95,10 @@ void Plotter::DefineFont(const std::vector<double>& numbers) {
 }
 
 void Plotter::Label(std::string_view text) {
-  const bool sans =
-      std::ranges::count(kSansTypefaces, BaseTypeface(font_.typeface)) > 0 && font_.proportional;
-  const Family family = !font_.proportional ? Family::kMono : sans ? Family::kSans : Family::kSerif;
+  FontRequest request;
+  request.proportional = font_.proportional;
+  request.typeface = font_.typeface;
+  const Family family = FamilyOf(request);
   OutlineFont* const face = fonts_.typefaces().Find(family, font_.weight > 0, font_.posture & 3);
   if (!face) return progress_.Fail(Error::kNoTypeface);
   const CharacterMap characters = MapOfSymbolSet(font_.symbol_set);

@@ -27,12 +27,6 @@ constexpr int kCostOfRendering = 80;
 constexpr double kBoxOverlap = 3;  // pixels to the em
 bool IsBoxDrawing(char32_t character) { return character >= U'─' && character <= U'▓'; }
 
-Family FamilyOf(const FontRequest& request) {
-  if (!request.proportional) return Family::kMono;
-  return std::ranges::count(kSansTypefaces, BaseTypeface(request.typeface)) ? Family::kSans
-                                                                            : Family::kSerif;
-}
-
 // The pitch alone sizes a font of fixed spacing.
 Point FixedEm(const FontRequest& request) {
   const int typeface = BaseTypeface(request.typeface);
@@ -42,6 +36,12 @@ Point FixedEm(const FontRequest& request) {
 }
 
 }  // namespace
+
+Family FamilyOf(const FontRequest& request) {
+  if (!request.proportional) return Family::kMono;
+  return std::ranges::count(kSansTypefaces, BaseTypeface(request.typeface)) ? Family::kSans
+                                                                            : Family::kSerif;
+}
 
 ResidentFont::ResidentFont(const FontRequest& request, Typefaces& typefaces,
                            const WidthTable& widths, Progress& progress)

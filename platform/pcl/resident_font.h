@@ -10,6 +10,9 @@
 
 namespace pcl {
 
+// Which of the installed families stands in for the printer's face.
+Family FamilyOf(const FontRequest& request);
+
 class ResidentFont : public Font {
  public:
   ResidentFont(const FontRequest& request, Typefaces& typefaces, const WidthTable& widths,
