@@ -12,6 +12,8 @@ constexpr pc::Duration kTimeToLogIn = std::chrono::seconds(30);
 // Connections kept free for callers. An ended connection may give its room back only once the
 // peer has heard of it, so this is more than one.
 constexpr int kRoomKept = 4;
+// More than the network has room for: the oldest beyond these have ended already, or are ended.
+constexpr size_t kMostWaiting = 256;
 
 bool AcceptsLogin(const RequestPacket& reply) {
   const LoginResult result{reply.ax.get()};
@@ -41,7 +43,8 @@ void LoginWait::Forget(uint64_t sender) {
 void LoginWait::Review() {
   const pc::Instant now = pc::Now();
   int short_of_room = kRoomKept - room_();
-  while (!waiting_.empty() && (waiting_.front().deadline <= now || short_of_room-- > 0)) {
+  while (!waiting_.empty() && (waiting_.size() > kMostWaiting || waiting_.front().deadline <= now ||
+                               short_of_room-- > 0)) {
     const Waiting oldest = waiting_.front();
     waiting_.pop_front();
     end_(oldest.connection, oldest.sender);
