@@ -49,20 +49,17 @@ TEST_P(OneStation, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
   dead.packet_class = PacketClass::kCasCall;
   dead.ax = MakeWord(0, static_cast<uint8_t>(Cas::kWhoAmI));
 
-  int sent = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-  while (std::chrono::steady_clock::now() < end) {
+  // Without its limit, the log would have a line of some 60 bytes for each.
+  constexpr int kPackets = 5000;
+  for (int sent = 0; sent < kPackets; ++sent) {
     dead.session = 1 + sent % 25;
     ASSERT_TRUE(link->Send(BytesOf(dead).first(kThroughDx)));
     const auto reply = link->Receive(std::chrono::seconds(5));
     ASSERT_TRUE(reply);
     ASSERT_EQ(Load<RequestPacket>(*reply).ax, kNotServed);
-    ++sent;
   }
-  // Without its limit, the log would have a line of some 60 bytes for each.
-  ASSERT_GT(sent, 5000);
 
-  // A station that logs in meanwhile still finds the server as it was.
+  // A station that logs in afterwards finds the server as it was.
   const auto own_link = Connect();
   ASSERT_TRUE(own_link);
   workstation::Client ann(*own_link);
@@ -71,7 +68,7 @@ TEST_P(OneStation, AFloodOfDeadSessionPacketsLeavesTheLogSmall) {
   EXPECT_EQ(server->Stop(), 0);
 
   const std::string log = pc.Read("ERROR.LOG");
-  EXPECT_LT(log.size(), 100'000u) << sent << " packets";
+  EXPECT_LT(log.size(), 100'000u);
   EXPECT_THAT(log, ContainsRegex("Dead user packet \\(session #[0-9]+\\) \\([0-9]+ more like it "
                                  "left out\\)"));
 }
