@@ -73,18 +73,26 @@ void DecodeDeltaRow(ConstBytes data, Bytes row) {
 }
 
 // DeskJets' delta rows. The top bit of a control byte tells how the new bytes come: as themselves,
-// with four bits of offset above three of count less one; or as one byte repeated, with two bits of
-// offset above five of count less two. The offset comes before the count in the bytes that follow.
+// or as one byte repeated. Below it lie an offset and a count, divided as each way has it, and the
+// offset comes before the count in the bytes that follow.
+struct ReplacementControl {
+  int offset_bits, count_bits;
+  size_t least_count;  // what a count of 0 stands for
+};
+constexpr ReplacementControl kReplacedBytes{4, 3, 1}, kRepeatedByte{2, 5, 2};
+
 void DecodeReplacementDelta(ConstBytes data, Bytes row) {
   constexpr uint8_t kRepeated = 0x80;
   while (!data.empty()) {
     const uint8_t control = TakeByte(data);
     const bool repeated = control & kRepeated;
-    const int count_bits = repeated ? 5 : 3, offset_bits = repeated ? 2 : 4;
-    const size_t longest_count = (1 << count_bits) - 1, longest_offset = (1 << offset_bits) - 1;
-    const size_t offset = TakeField(data, control >> count_bits & longest_offset, longest_offset);
+    const ReplacementControl& fields = repeated ? kRepeatedByte : kReplacedBytes;
+    const size_t longest_count = (1 << fields.count_bits) - 1;
+    const size_t longest_offset = (1 << fields.offset_bits) - 1;
+    const size_t offset =
+        TakeField(data, control >> fields.count_bits & longest_offset, longest_offset);
     const size_t count =
-        TakeField(data, control & longest_count, longest_count) + (repeated ? 2 : 1);
+        TakeField(data, control & longest_count, longest_count) + fields.least_count;
     row = row.subspan(std::min(offset, row.size()));
     if (repeated) {
       Repeat(row, TakeByte(data), count);
