@@ -7,7 +7,6 @@
 #include "server/core/config/server_config.h"
 #include "server/core/log.h"
 #include "server/faxdoc/boards/board.h"
-#include "server/userdb/routing_pattern.h"
 #include "server/userdb/user_rows.h"
 #include "server/userdb/users.h"
 
@@ -38,10 +37,18 @@ int16_t DefaultRights(const LoginRequest& request) {
 std::optional<Refusal> Register(const LoginRequest& request) {
   if (!Config.reg) return kUnregistered;
   if (!RoomForUser()) return kNoMailbox;
+  // A newcomer is given no name by which another user's faxes find that one. The routing text that
+  // the workstation proposes is a plain text, never a pattern, and is his only while nobody else
+  // answers to it; else he is found by his name, as older workstations have it.
+  if (AnswersToOther(request.name, 0)) return kInvalidName;
+  const std::string_view routing =
+      AnswersToOther(request.routing, 0) ? request.name : request.routing;
   BeginNewUser(ToUpper(request.name), DefaultRights(request));
-  Users.PutAlpha(Users.fax_name, request.routing);
-  Users.PutAlpha(Users.routing, request.routing);
-  Users.PutShort(Users.reg_exp, HasRegexChars(request.routing));
+  Users.PutAlpha(Users.fax_name, routing);
+  Users.PutAlpha(Users.routing, routing);
+  Users.PutShort(Users.reg_exp, 0);
+  // He has logged in with it, and nobody else may log in under his name.
+  Users.PutAlpha(Users.password, request.password);
   AppendUser();
   if (!ReadUserByName(request.name)) return kNoResources;
   return std::nullopt;
@@ -49,8 +56,7 @@ std::optional<Refusal> Register(const LoginRequest& request) {
 
 // Leaves the user's row in the buffer, with a mailbox and with defaults for what was blank.
 std::optional<Refusal> Identify(const LoginRequest& request) {
-  if (request.name.empty() || EqualsNoCase(request.name, Config.svn) ||
-      !Users.name.Fits(request.name)) {
+  if (!IsUserName(request.name) || EqualsNoCase(request.name, Config.svn)) {
     return kInvalidName;
   }
   if (!ReadUserByName(request.name)) {

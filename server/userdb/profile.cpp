@@ -1,5 +1,9 @@
 #include "server/userdb/profile.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "base/text.h"
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
@@ -34,17 +38,49 @@ void PutDate(const FieldRef& field, ProfileDate date) {
   Users.PutDate(field, date.year != 0 ? DosDate{date.year, date.month, date.day} : ServerGetDate());
 }
 
+bool WritesRouting(bool wide, const SessionRec& session) {
+  return wide && MayChange(session, kRseRouting);
+}
+bool WritesFaxName(const SessionRec& session) {
+  return session.WksVersion >= kWksVersion31 && MayChange(session, kRseFaxName);
+}
+
 void PutRouting(const UserProfile& profile, bool wide, const SessionRec& session) {
-  if (wide && MayChange(session, kRseRouting))
-    Users.PutAlpha(Users.routing, profile.routing.view());
+  const std::string before = Users.GetAlpha(Users.routing);
+  if (WritesRouting(wide, session)) Users.PutAlpha(Users.routing, profile.routing.view());
+  // Patterns are for a supervisor to set up: a routing text that users write themselves is plain.
+  if (!IsSupervisor(session) && Users.GetAlpha(Users.routing) != before) {
+    Users.PutShort(Users.reg_exp, 0);
+  }
   if (session.WksVersion < kWksVersion31) {
     if (Config.deb) LogMessage("!UProfile: old WKS, FaxingName not updated");
     return;
   }
-  if (MayChange(session, kRseFaxName)) Users.PutAlpha(Users.fax_name, profile.fax_name.view());
+  if (WritesFaxName(session)) Users.PutAlpha(Users.fax_name, profile.fax_name.view());
   // By what is stored: a text that was refused must not decide how the stored one is read.
-  Users.PutShort(Users.reg_exp,
-                 HasRegexChars(Users.GetAlpha(wide ? Users.routing : Users.fax_name)));
+  if (IsSupervisor(session)) {
+    Users.PutShort(Users.reg_exp,
+                   HasRegexChars(Users.GetAlpha(wide ? Users.routing : Users.fax_name)));
+  }
+}
+
+// What users write into their own row must not make them the recipient of what is addressed to
+// somebody else: none of their new texts may be another user's Name, FaxName or Routing.
+Result CheckOwnTexts(const UserProfile& profile, bool wide, const SessionRec& session) {
+  if (!ReadUserByMailbox(session.Mailbox)) return kNoSuchEvent;
+  std::vector<std::string> wanted;
+  const auto take = [&](bool writes, const FieldRef& field, std::string_view text) {
+    const std::string_view stored = text.substr(0, field.Width());
+    if (writes && !EqualsNoCase(Trim(stored), Trim(Users.GetAlpha(field)))) {
+      wanted.emplace_back(stored);
+    }
+  };
+  take(MayChange(session, kRseName), Users.name, profile.name.view());
+  take(WritesFaxName(session), Users.fax_name, profile.fax_name.view());
+  take(WritesRouting(wide, session), Users.routing, profile.routing.view());
+  const bool taken = std::ranges::any_of(
+      wanted, [&](const std::string& text) { return AnswersToOther(text, session.Mailbox); });
+  return taken ? kDenied : kDone;
 }
 
 // Another user's password is read as zeroes. Coming back so, it is the one that was hidden, not
@@ -57,7 +93,7 @@ void PutPassword(const UserProfile& profile, bool is_new, const SessionRec& sess
 }
 
 Result PutName(std::string_view name) {
-  if (!Users.name.Fits(name)) return kDenied;
+  if (!IsUserName(name)) return kDenied;
   if (Users.Mailbox() == kServerMailbox) {
     // Under another name it would be a second row with that mailbox after the next start.
     return EqualsNoCase(name, Users.GetAlpha(Users.name)) ? kDone : kDenied;
@@ -67,7 +103,10 @@ Result PutName(std::string_view name) {
 }
 
 Result WriteProfile(const UserProfile& profile, bool wide, const SessionRec& session) {
-  if (!IsSupervisor(session) && profile.mailbox != session.Mailbox) return kDenied;
+  if (!IsSupervisor(session)) {
+    if (profile.mailbox != session.Mailbox) return kDenied;
+    if (const Result refusal = CheckOwnTexts(profile, wide, session)) return refusal;
+  }
   const bool is_new = profile.mailbox == 0;
   if (is_new) {
     if (!RoomForUser()) return kTooManyUsers;

@@ -1,5 +1,6 @@
 #include "server/userdb/user_rows.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/text.h"
@@ -54,6 +55,13 @@ void PutDefaults(int16_t rights) {
 }
 
 }  // namespace
+
+bool IsUserName(std::string_view name) {
+  constexpr char kDelete = 0x7F;
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < ' ' || c == kDelete; };
+  return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
+         std::ranges::none_of(name, control) && Users.name.Fits(name);
+}
 
 bool ReadUserByName(std::string_view name) {
   return !name.empty() && Users.Find(Users.name, ToUpper(name));

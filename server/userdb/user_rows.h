@@ -12,6 +12,10 @@ inline MailboxId MailboxCounter = 0;
 
 constexpr bool IsUserMailbox(MailboxId mailbox) { return mailbox >= 1 && mailbox <= kMaxUsers; }
 
+// Whether the name can stand for one user only, and be written into a log line as it is: it has
+// no blank at either end, no control character, and fits the field.
+bool IsUserName(std::string_view name);
+
 // Each reads the row into `Users`, and returns whether there is one.
 bool ReadUserByName(std::string_view name);
 bool ReadUserByMailbox(MailboxId mailbox);

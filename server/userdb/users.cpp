@@ -63,6 +63,19 @@ MailboxId FindRecipient(std::string_view destination) {
   return found ? UserMailbox() : 0;
 }
 
+bool AnswersToOther(std::string_view text, MailboxId own) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  TableCursor row = Users.SecondBuffer();
+  for (tables::Code moved = row.First(); !moved; moved = row.Next()) {
+    if (own != 0 && static_cast<MailboxId>(row.GetShort(Users.mailbox)) == own) continue;
+    for (const FieldRef* field : {&Users.name, &Users.fax_name, &Users.routing}) {
+      if (EqualsNoCase(Trim(row.GetAlpha(*field)), text)) return true;
+    }
+  }
+  return false;
+}
+
 std::string UserName(MailboxId mailbox) {
   return ReadUserByMailbox(mailbox) ? Users.GetAlpha(Users.name) : "Unknown";
 }
@@ -98,7 +111,7 @@ void RemoveMailboxDir(MailboxId mailbox) {
 }
 
 bool AddUser(std::string_view name, std::string_view password, int16_t rights) {
-  if (IsBlank(name) || !Users.name.Fits(name)) return false;
+  if (!IsUserName(name)) return false;
   BeginNewUser(ToUpper(name), rights);
   Users.PutShort(Users.mailbox, 0);
   Users.PutShort(Users.reg_exp, 0);

@@ -20,8 +20,11 @@ inline bool Sees(const SessionRec& session, EventId e) {
   return EvOwner[e] == session.Mailbox || EvOwner[e] >= LowestSeenMailbox(session);
 }
 
-inline bool MayRemove(const SessionRec& session, EventId e) {
-  return EvOwner[e] == session.Mailbox || HasRight(session, kRightManageOthers);
+// Seeing an event is not owning it: changing, moving or taking it away is for its owner, for a
+// user who may manage other users' events, and for a supervisor.
+inline bool MayChange(const SessionRec& session, EventId e) {
+  return EvOwner[e] == session.Mailbox || HasRight(session, kRightManageOthers) ||
+         IsSupervisor(session);
 }
 
 // Whether the user has the board that the event used.
@@ -51,4 +54,10 @@ inline Result CheckVisible(const SessionRec& session, uint16_t e) {
 inline Result CheckCommitted(const SessionRec& session, uint16_t e) {
   if (const Result refusal = CheckVisible(session, e)) return refusal;
   return EvType[e] == kEvBeingCreated ? kNoSuchEvent : kDone;
+}
+
+// The test of a number that came in a packet, for a call that changes the event.
+inline Result CheckChangeable(const SessionRec& session, uint16_t e) {
+  if (const Result refusal = CheckCommitted(session, e)) return refusal;
+  return MayChange(session, e) ? kDone : kDenied;
 }

@@ -86,7 +86,7 @@ Reply AttachmentsPresent(SessionRec& session, RequestPacket& packet) {
 
 Reply CoverStatus(SessionRec& session, RequestPacket& packet) {
   const EventId e = packet.bx;
-  if (const Result refusal = CheckCommitted(session, e)) return refusal;
+  if (const Result refusal = CheckChangeable(session, e)) return refusal;
   auto header = ReadHeader(e);
   if (!header) return kNoSuchEvent;
   header->cover_status = packet.cx.low;

@@ -41,10 +41,9 @@ Result DeleteAttachment(EventId e, int n, FtrStatus status) {
   return kDone;
 }
 
-Result DeleteFile(const SessionRec& session, uint16_t e, uint8_t queue, uint16_t file,
-                  FtrStatus status) {
-  if (!EventExists(e) || OnBoard(e)) return kNoSuchEvent;
-  if (!MayRemove(session, e)) return kDenied;
+// The caller has been found to be allowed.
+Result RemoveFromQueue(EventId e, uint8_t queue, uint16_t file, FtrStatus status) {
+  if (OnBoard(e)) return kNoSuchEvent;
   Trace("*DeleteFile: E=%u Q=%u F=%u S=%u", e, queue, file, static_cast<unsigned>(status));
 
   if (queue != kReceiveQueue) file = 0;
@@ -53,14 +52,21 @@ Result DeleteFile(const SessionRec& session, uint16_t e, uint8_t queue, uint16_t
   return file == 0 ? WipeEvent(e) : DeleteAttachment(e, file, status);
 }
 
+Result DeleteFile(const SessionRec& session, uint16_t e, uint8_t queue, uint16_t file,
+                  FtrStatus status) {
+  if (!EventExists(e) || OnBoard(e)) return kNoSuchEvent;
+  if (!MayChange(session, e)) return kDenied;
+  return RemoveFromQueue(e, queue, file, status);
+}
+
 bool IsLocked(EventId e) { return EvFlagsC[e] & kLocked; }
 
 void SetLock(EventId e, bool locked) {
   EvFlagsC[e] = (EvFlagsC[e] & ~kLocked) | (locked ? kLocked : 0);
 }
 
-Result DeleteLocked(const SessionRec& session, EventId e) {
-  if (!IsLocked(e) || !MayRemove(session, e)) return kDenied;
+Result DeleteLocked(EventId e) {
+  if (!IsLocked(e)) return kDenied;
   SetLock(e, false);
   const Result result = Cancel(e, true);
   if (EventExists(e)) SetLock(e, true);
@@ -71,6 +77,7 @@ Result ChangeLock(const SessionRec& session, RequestPacket& packet) {
   enum : uint8_t { kAsk = 0, kSet = 1, kDelete = 2 };
   const EventId e = packet.bx;
   if (const Result refusal = CheckCommitted(session, e)) return refusal;
+  if (packet.cx.low != kAsk && !MayChange(session, e)) return kDenied;
   switch (packet.cx.low) {
     case kAsk:
       break;
@@ -79,7 +86,7 @@ Result ChangeLock(const SessionRec& session, RequestPacket& packet) {
       SetLock(e, packet.cx.high != 0);
       break;
     case kDelete:
-      return DeleteLocked(session, e);
+      return DeleteLocked(e);
     default:
       return kBadFunction;
   }
@@ -97,7 +104,7 @@ Reply DeleteFileCall(SessionRec& session, RequestPacket& packet) {
 Reply MoveFileCall(SessionRec& session, RequestPacket& packet) {
   const EventId e = packet.bx;
   if (const Result refusal = CheckCommitted(session, e)) return refusal;
-  if (MayRemove(session, e)) {
+  if (MayChange(session, e)) {
     return DeleteFile(session, e, kReceiveQueue, packet.cx, FtrStatus::kMoved);
   }
   SetFtrStatus(e, packet.cx, FtrStatus::kOpened);
@@ -110,10 +117,13 @@ Reply DeleteAll(SessionRec& session, RequestPacket& packet) {
   SendReply(packet, kDone);
   if (queue >= kQueueCount) return kReplied;
 
-  const bool everybodys = HasRight(session, kRightEmptyQueues);
+  const bool everybodys =
+      HasRight(session, kRightEmptyQueues) ||
+      (HasRight(session, kRightSeeAll) && HasRight(session, kRightManageOthers));
   for (EventId e = HighestEvent; e >= 1; --e) {
-    if (InQueue(e, queue) && (everybodys || Sees(session, e)) && PassesBoardTest(session, e)) {
-      DeleteFile(session, e, queue, 0, FtrStatus::kDeleted);
+    if (!InQueue(e, queue) || !PassesBoardTest(session, e)) continue;
+    if (everybodys || (Sees(session, e) && MayChange(session, e))) {
+      RemoveFromQueue(e, queue, 0, FtrStatus::kDeleted);
     }
   }
   return kReplied;
@@ -123,7 +133,9 @@ Reply CancelCall(SessionRec& session, RequestPacket& packet) {
   const EventId e = packet.bx;
   const bool wipe = packet.cx.low != 0;
   if (const Result refusal = CheckVisible(session, e)) return refusal;
-  return wipe && !MayRemove(session, e) ? kDenied : Cancel(e, wipe);
+  // Stopping the call of a fax on a board is the one thing that the right to abort lets a user do.
+  const bool aborts = !wipe && OnBoard(e) && HasRight(session, kRightAbortAny);
+  return MayChange(session, e) || aborts ? Cancel(e, wipe) : kDenied;
 }
 
 Reply EventLock(SessionRec& session, RequestPacket& packet) {

@@ -17,7 +17,8 @@ namespace {
 Result CheckTaskToMove(const SessionRec& session, uint16_t e) {
   if (e == kServerClock) return kDenied;
   if (const Result refusal = CheckVisible(session, e)) return refusal;
-  return InTaskQueue(e) ? kDone : kNoSuchEvent;
+  if (!InTaskQueue(e)) return kNoSuchEvent;
+  return MayChange(session, e) ? kDone : kDenied;
 }
 
 // Makes the event a task with this send time. Nothing changes unless its header can be written.
@@ -109,7 +110,7 @@ Reply SetTime(SessionRec& session, RequestPacket& packet) {
 Reply Reschedule(SessionRec& session, RequestPacket& packet) {
   const EventId e = packet.bx;
   if (e == kServerClock) return kDenied;
-  if (const Result refusal = CheckCommitted(session, e)) return refusal;
+  if (const Result refusal = CheckChangeable(session, e)) return refusal;
   if (OnBoard(e)) return kEventOnBoard;
   return InTaskQueue(e) ? MoveTask(session, e, packet.dx, packet.cx)
                         : SendAgain(session, e, packet.dx, packet.cx);
@@ -130,6 +131,10 @@ Reply PrintHold(SessionRec& session, RequestPacket& packet) {
     QueueForPrinting(e);
     return kWaitsForPrinter;
   }
-  if (packet.cx.low == kUnqueue) PrintUnqueue(e);
+  // Whoever may read a fax may have it printed, but only its owner's side may call that off.
+  if (packet.cx.low == kUnqueue) {
+    if (PrintStateOf(e) != kNotToBePrinted && !MayChange(session, e)) return kDenied;
+    PrintUnqueue(e);
+  }
   return PrintStateOf(e);
 }

@@ -65,8 +65,9 @@ Result ServeWatchdogSettings(SessionRec& session, RequestPacket& packet) {
 // ---- The console
 
 // `code` is as the BIOS gives it: the character, or 0 below the scan code.
-Result TypeAtConsole(Register code) {
-  if (!(Config.rem & kRemSendKeys)) return kDenied;
+// Keys reach the operator's console, where they can stop the server: a supervisor's to type.
+Result TypeAtConsole(const SessionRec& session, Register code) {
+  if (!IsSupervisor(session) || !(Config.rem & kRemSendKeys)) return kDenied;
   if (code.low == kbd::kEsc && !(Config.rem & kRemSendEsc)) return kDenied;
   if (code != 0) RemoteKey = code.low != 0 ? code.low : kbd::kExtended + code.high;
   return kDone;
@@ -142,7 +143,7 @@ Reply WatchdogSettings(SessionRec& session, RequestPacket& packet) {
   return {ServeWatchdogSettings(session, packet), kThroughDx};
 }
 
-Reply RemoteConsole(SessionRec&, RequestPacket& packet) {
+Reply RemoteConsole(SessionRec& session, RequestPacket& packet) {
   enum : uint8_t { kDescribe = 0, kKey = 1, kScreen = 2, kLog = 3 };
   switch (packet.cx.low) {
     case kDescribe:
@@ -151,7 +152,7 @@ Reply RemoteConsole(SessionRec&, RequestPacket& packet) {
       packet.dx = sizeof(video::Cell);
       return {Config.rem, kThroughDx};
     case kKey:
-      return {TypeAtConsole(packet.bx), kThroughDx};
+      return {TypeAtConsole(session, packet.bx), kThroughDx};
     case kScreen:
       return ReadScreen(packet);
     case kLog:

@@ -240,7 +240,10 @@ Result ForwardEvent(SessionRec& session, EventId source) {
 
   const bool source_was_received =
       CasTypeOf(source) == CasEventType::kReceive && !InTaskQueue(source) && !OnBoard(source);
-  if (result == draft.event && source_was_received && (Config.rte & kRteOnForwarding)) {
+  // Only one who could have taken the reception away may take its files: for anybody else the two
+  // events share them, and the reception keeps its own.
+  if (result == draft.event && source_was_received && (Config.rte & kRteOnForwarding) &&
+      MayChange(session, source)) {
     GiveUp(source, draft.header.ftr_count, true);
   }
   return result;

@@ -334,10 +334,12 @@ TEST_F(Settings, TheRemoteConsoleGoesAsFarAsKeyRemAllows) {
   EXPECT_THAT(LogText(), HasSubstr("100%s%n sure"));
   EXPECT_NE(ann.Call(Cas::kRemoteConsole, {0, 3}, AsBytes(std::string(512, 'x'))).ax, 0);
 
-  EXPECT_EQ(ann.Call(Cas::kRemoteConsole, {0x011B, 1}).ax, 0xFEFB);
+  TestUser& boss = Login("BOSS", kRightSupervisor);
+  EXPECT_EQ(boss.Call(Cas::kRemoteConsole, {0x011B, 1}).ax, 0xFEFB);
   Config.rem = 7;
+  EXPECT_EQ(ann.Call(Cas::kRemoteConsole, {0x011B, 1}).ax, 0xFEFB) << "keys are a supervisor's";
   for (const uint16_t key : {0x011B, 0x1579}) {
-    EXPECT_EQ(ann.Call(Cas::kRemoteConsole, {key, 1}).ax, 0);
+    EXPECT_EQ(boss.Call(Cas::kRemoteConsole, {key, 1}).ax, 0);
     RunFor(1s);
   }
   EXPECT_EQ(ShutdownState, kShuttingDown);

@@ -18,9 +18,10 @@ using UsersTest = UserDbTest;
 TEST_F(LoginTest, RegistersANewUser) {
   Start("deu=3\ndrb=5\ndsb=-1");
   pc.Write("GRP00\\USR00001\\STALE.001", "a predecessor's");
-  ASSERT_EQ(TryLogin({.name = "ann", .routing = "^12"}), 0);
+  ASSERT_EQ(TryLogin({.name = "ann", .password = "Ann's", .routing = "^12"}), 0);
 
-  EXPECT_EQ(User("ANN", "*"), "ANN|1|^12|^12|1|5|-1|3|NULL|2003-06-02|2003-06-02\n");
+  // What a newcomer proposes is a plain text, never a pattern.
+  EXPECT_EQ(User("ANN", "*"), "ANN|1|^12|^12|0|5|-1|3|Ann's|2003-06-02|2003-06-02\n");
   EXPECT_EQ(Sql("PHONE", "SELECT Name, FaxN, Type, Status, Time FROM PHONE WHERE Owner = 1"),
             "ANN|{ANN}|4|2|25443\n");
   EXPECT_TRUE(std::filesystem::is_empty(pc.Host("GRP00\\USR00001")));
@@ -289,7 +290,7 @@ TEST_F(ProfileTest, UsersChangeOnlyWhatIsTheirsToChange) {
   profile.routing = "^5";
   profile.name = "anna";
   EXPECT_EQ(Call(ann, 190), 0);
-  EXPECT_EQ(User("ANNA", "MBox, Routing, RegExp"), "1|^5|1\n");
+  EXPECT_EQ(User("ANNA", "MBox, Routing, RegExp"), "1|^5|0\n") << "a pattern is a supervisor's";
   for (const auto& [name, mailbox, result] :
        {std::tuple{"BOB", 1, 0xFEFB}, {"BOB", 2, 0xFEFB}, {"NEW", 0, 0xFEFB}, {" ", 1, 0xF9E3}}) {
     profile.name = name;
