@@ -67,7 +67,8 @@ const std::string kUsers =
 class Rights : public testing::Test {
  public:
   Rights() {
-    pc.InstallServer("zzz=1\nrse=7\nrte=7");
+    // Files are let go only by forwarding, so that a finished fax can be sent again.
+    pc.InstallServer("zzz=1\nrse=7\nrte=4");
     pc.Write("TALVEX.TSK", kUsers);
   }
 
@@ -194,10 +195,9 @@ EventId Locked(Events& test) {
   test.ann().Call(Cas::kEventLock, {e, Word(1, 1)});
   return e;
 }
-EventId Finished(Events& test) {
-  const EventId e = Waiting(test);
-  test.ann().Cancel(e);
-  return e;
+EventId Sent(Events& test) {
+  const EventId e = test.OnABoard();
+  return test.Ended(e) == kStatusCompleted ? e : 0;
 }
 EventId ItsReception(Events& test) {
   static int receptions = 0;
@@ -250,7 +250,7 @@ TEST_F(Events, OnlyTheOwnerAndTheRightsThatTheTableNamesChangeAnEvent) {
          return c.Reschedule(e, {2098, 1, 1}, {8, 0, 0});
        },
        kManagers},
-      {"send again", Finished,
+      {"send again", Sent,
        [](Client& c, EventId e) {
          return c.Reschedule(e, {2098, 1, 1}, {8, 0, 0});
        },

@@ -55,7 +55,7 @@ Result RemoveFromQueue(EventId e, uint8_t queue, uint16_t file, FtrStatus status
 Result DeleteFile(const SessionRec& session, uint16_t e, uint8_t queue, uint16_t file,
                   FtrStatus status) {
   if (!EventExists(e) || OnBoard(e)) return kNoSuchEvent;
-  if (!MayChange(session, e)) return kDenied;
+  if (!Sees(session, e) || !MayChange(session, e)) return kDenied;
   return RemoveFromQueue(e, queue, file, status);
 }
 

@@ -106,13 +106,15 @@ TEST_F(Access, EveryCallThatNamesAnEventNeedsTheCallerToSeeIt) {
 
 TEST_F(Access, SeeingAnEventIsNotEnoughToRemoveIt) {
   Start();
-  const EventId e = Queued(Login("ANN"));
+  TestUser& ann = Login("ANN");
+  const EventId e = Queued(ann);
   TestUser& clerk = Login("CLERK", 0x02);
   EXPECT_THAT(clerk.List(kTaskQueue), ElementsAre(e));
   EXPECT_EQ(clerk.Delete(e, kTaskQueue), 0xFEFB);
   EXPECT_EQ(clerk.Call(Cas::kCancel, {e, 1}).ax, 0xFEFB);
   EXPECT_EQ(clerk.Call(Cas::kMoveFile, {e, 1}).ax, 0x14);
-  EXPECT_EQ(clerk.Call(Cas::kEventLock, {e, 0x0101}).ax, 0);
+  EXPECT_EQ(clerk.Call(Cas::kEventLock, {e, 0x0101}).ax, 0xFEFB);
+  EXPECT_EQ(ann.Call(Cas::kEventLock, {e, 0x0101}).ax, 0);
   EXPECT_EQ(clerk.Call(Cas::kEventLock, {e, 2}).ax, 0xFEFB);
   EXPECT_EQ(clerk.ReadFile(e, 1), "Dear Sir\r\n");
 
@@ -262,6 +264,20 @@ TEST_F(Scheduling, AnEventIsQueuedForPrintingOnce) {
   EXPECT_EQ(ann.Call(Cas::kPrintHold, {e, 2}).ax, 0);
   Config.prt = 0;
   EXPECT_EQ(ann.Call(Cas::kPrintHold, {e, 1}).ax, 0xF9F4);
+}
+
+TEST_F(Scheduling, WhoeverSeesAFaxMayHaveItPrintedButOnlyItsOwnersSideCallsThatOff) {
+  Start();
+  TestUser& ann = Login("ANN");
+  TestUser& clerk = Login("CLERK", kRightSeeAll);
+  TestUser& manager = Login("MANAGER", kRightSeeAll | kRightManageOthers);
+  const EventId e = Queued(ann);
+  PrinterHalted = true;
+  EXPECT_EQ(clerk.Call(Cas::kPrintHold, {e, 1}).ax, 1);
+  EXPECT_EQ(clerk.Call(Cas::kPrintHold, {e, 2}).ax, 0xFEFB);
+  EXPECT_EQ(ann.Call(Cas::kEventInfo, {e}).cx.low, 1);
+  EXPECT_EQ(manager.Call(Cas::kPrintHold, {e, 2}).ax, 0);
+  EXPECT_EQ(ann.Call(Cas::kEventInfo, {e}).cx.low, 0);
 }
 
 TEST_F(Removal, AReceptionGoesFileByFileAndQueueByQueue) {
