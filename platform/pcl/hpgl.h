@@ -19,6 +19,12 @@ constexpr uint16_t Mnemonic(std::string_view letters) {
 
 inline constexpr char kDefaultTerminator = '\003';
 
+// A parameter as a whole number; one too large for any instruction stays too large, but defined.
+constexpr int Whole(double number) {
+  constexpr double kLargest = 1 << 30;
+  return static_cast<int>(number < -kLargest ? -kLargest : number > kLargest ? kLargest : number);
+}
+
 struct Instruction {
   uint16_t mnemonic = 0;
   std::vector<double> numbers;

@@ -8,6 +8,8 @@ namespace pcl {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+constexpr double kMostPatternsInALine = 4096;
+constexpr double kPrecision = 1e-9;
 
 double Length(Point v) { return std::hypot(v.x, v.y); }
 Point Scaled(Point v, double k) { return {v.x * k, v.y * k}; }
@@ -127,6 +129,19 @@ std::vector<std::vector<Point>> Dashes(std::span<const Point> path, const DashPa
   for (const double share : shares) total += std::max(share, 0.0);
   if (pattern.length <= 0 || total <= 0) return dashes;
 
+  // A pattern finer than a printer could draw is drawn coarser, so that a line ends in time.
+  double whole_length = 0;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    if (const double length = Length(path[i + 1] - path[i]); std::isfinite(length)) {
+      whole_length += length;
+    }
+  }
+  const double length_of_pattern = std::max(pattern.length, whole_length / kMostPatternsInALine);
+
+  // Each piece of each pattern is a turn of the loop below; there are never more.
+  int64_t pieces_left =
+      static_cast<int64_t>(kMostPatternsInALine + 2 * path.size()) * shares.size();
+
   auto& [piece, left] = position;
   const auto restart = [&] {
     piece = 0;
@@ -137,8 +152,8 @@ std::vector<std::vector<Point>> Dashes(std::span<const Point> path, const DashPa
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     const Point a = path[i], b = path[i + 1];
     const double length = Length(b - a);
-    if (length <= 0) continue;
-    double scale = pattern.length;
+    if (!(length > 0) || !std::isfinite(length)) continue;
+    double scale = length_of_pattern;
     if (pattern.adaptive) {
       scale = length / std::max(1.0, std::round(length / pattern.length));
       restart();
@@ -146,8 +161,10 @@ std::vector<std::vector<Point>> Dashes(std::span<const Point> path, const DashPa
     }
     const double span = length / scale;  // in patterns
     const auto at = [&](double done) { return a + Scaled(b - a, done / span); };
+    // What is left of a segment at the end may be less than `done` can tell apart from 0.
+    const double end = span * (1 - kPrecision);
     double done = 0;
-    while (true) {
+    while (pieces_left-- > 0) {
       const double step = std::min(left, span - done);
       if (piece % 2 == 0 && (step > 0 || shares[piece] <= 0)) {
         if (!in_dash) dashes.push_back({at(done)});
@@ -156,7 +173,7 @@ std::vector<std::vector<Point>> Dashes(std::span<const Point> path, const DashPa
       done += step;
       left -= step;
       in_dash = piece % 2 == 0 && left > 0;
-      if (left > 0 || done >= span) {
+      if (left > 0 || done >= end) {
         if (left <= 0) {
           piece = (piece + 1) % shares.size();
           left = shares[piece];

@@ -110,7 +110,7 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
       SetDefaults();
       break;
     case Mnemonic("SP"):
-      pen_number_ = static_cast<int>(number(0, 0));
+      pen_number_ = Whole(number(0, 0));
       break;
     case Mnemonic("PW"):
       // Every pen draws black, so a width set for one is set for all.
@@ -124,7 +124,7 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
     case Mnemonic("LA"):
       if (n.empty()) line_style_ = {line_style_.width};
       for (size_t i = 0; i + 1 < n.size(); i += 2) {
-        const int kind = static_cast<int>(n[i]), value = static_cast<int>(n[i + 1]);
+        const int kind = Whole(n[i]), value = Whole(n[i + 1]);
         if (kind == 1 && value >= 1 && value <= 4) line_style_.end = static_cast<LineEnd>(value);
         if (kind == 2 && value >= 1 && value <= 6) line_style_.join = static_cast<LineJoin>(value);
         if (kind == 3) line_style_.miter_limit = std::max(n[i + 1], 1.0);
@@ -137,7 +137,7 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
         line_type_.reset();
         break;
       }
-      const int type = static_cast<int>(n[0]);
+      const int type = Whole(n[0]);
       if (type == kPreviousLineType) {
         std::swap(line_type_, previous_line_type_);
         if (!line_type_) line_type_ = previous_line_type_;
@@ -151,9 +151,9 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
     case Mnemonic("FT"):
       if (n.empty()) {
         fill_type_ = {};
-      } else if (const int type = static_cast<int>(n[0]); type == 1 || type == 2 || type == 3 ||
-                                                          type == 4 || type == 10 || type == 11 ||
-                                                          type == 21 || type == 22) {
+      } else if (const int type = Whole(n[0]); type == 1 || type == 2 || type == 3 || type == 4 ||
+                                               type == 10 || type == 11 || type == 21 ||
+                                               type == 22) {
         const bool same = type == fill_type_.type;
         fill_type_ = {type, number(1, same ? fill_type_.option1 : 0),
                       number(2, same ? fill_type_.option2 : 0)};
@@ -168,13 +168,8 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
       if (n.size() < 4) {
         scaling_.reset();
       } else {
-        Scaling scaling{static_cast<int>(number(4, kAnisotropic)),
-                        n[0],
-                        n[1],
-                        n[2],
-                        n[3],
-                        number(5, 50),
-                        number(6, 50)};
+        Scaling scaling{
+            Whole(number(4, kAnisotropic)), n[0], n[1], n[2], n[3], number(5, 50), number(6, 50)};
         const bool valid = scaling.type == kPointFactor
                                ? scaling.x2 != 0 && scaling.y2 != 0
                                : scaling.x1 != scaling.x2 && scaling.y1 != scaling.y2;
@@ -213,7 +208,7 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
       }
       break;
     case Mnemonic("RO"):
-      Rotate(static_cast<int>(number(0, 0)));
+      Rotate(Whole(number(0, 0)));
       break;
     case Mnemonic("PG"):
     case Mnemonic("CO"):
@@ -345,6 +340,11 @@ Brush Plotter::PenBrush() const { return pen_number_ == kWhitePen ? Brush::White
 PixelRect Plotter::Clip() const {
   PixelRect clip =
       RectBetween(canvas_.PixelOf(frame_.anchor), canvas_.PixelOf(frame_.anchor + frame_.size));
+  // A frame far larger than the page costs no more than the page.
+  const Point page = page_.Size(canvas_.turn);
+  clip = {std::max(clip.left, 0), std::max(clip.top, 0),
+          std::min(clip.right, static_cast<int>(page.x)),
+          std::min(clip.bottom, static_cast<int>(page.y))};
   if (window_) {
     const PixelRect window = RectBetween(PixelOf(window_->first), PixelOf(window_->second));
     clip = {std::max(clip.left, window.left), std::max(clip.top, window.top),
@@ -441,9 +441,9 @@ void Plotter::PolylineEncoded(std::string_view coded) {
     place = 1;
     if (flag == kSelectPen) {
       FlushLine();
-      pen_number_ = static_cast<int>(number(whole));
+      pen_number_ = Whole(number(whole));
     } else if (flag == kFractionBits) {
-      fraction_bits = std::clamp(static_cast<int>(number(whole)), 0, 26);
+      fraction_bits = std::clamp(Whole(number(whole)), 0, 26);
     } else {
       pending.push_back(whole);
       if (pending.size() < 2) continue;

@@ -51,7 +51,7 @@ bool Plotter::ObeyLabel(const Instruction& instruction) {
       direction_ = n.size() >= 2 && (n[0] != 0 || n[1] != 0) ? Point{n[0], n[1]} : Point{1, 0};
       break;
     case Mnemonic("LO"):
-      if (!n.empty()) label_origin_ = static_cast<int>(n[0]);
+      if (!n.empty()) label_origin_ = Whole(n[0]);
       if (n.empty()) label_origin_ = 1;
       break;
     case Mnemonic("DT"):
@@ -68,9 +68,9 @@ void Plotter::DefineFont(const std::vector<double>& numbers) {
   if (numbers.empty()) font_ = {};
   for (size_t i = 0; i + 1 < numbers.size(); i += 2) {
     const double value = numbers[i + 1];
-    switch (static_cast<int>(numbers[i])) {
+    switch (Whole(numbers[i])) {
       case kSymbolSet:
-        font_.symbol_set = static_cast<int>(value);
+        font_.symbol_set = Whole(value);
         break;
       case kSpacing:
         font_.proportional = value == 1;
@@ -82,13 +82,13 @@ void Plotter::DefineFont(const std::vector<double>& numbers) {
         if (value > 0) font_.height = std::min(value, 999.75);
         break;
       case kPosture:
-        font_.posture = static_cast<int>(value);
+        font_.posture = Whole(value);
         break;
       case kWeight:
-        font_.weight = static_cast<int>(value);
+        font_.weight = Whole(value);
         break;
       case kTypeface:
-        font_.typeface = static_cast<int>(value);
+        font_.typeface = Whole(value);
         break;
     }
   }
@@ -154,10 +154,15 @@ void Plotter::Label(std::string_view text) {
 
   const Point start = plotter_to_place_(pen_);
   const Point line_start = plotter_to_place_(carriage_return_);
+  if (!std::isfinite(start.x + start.y + line_start.x + line_start.y)) return;
   double shift_across = 0, shift_down = row_third * cap / 2;
   if (apart) shift_down += row_third == 0 ? -cap / 2 : row_third == 2 ? cap / 2 : 0;
 
-  const EmSize em_pixels{em.x * canvas_.scale.x, em.y * canvas_.scale.y};
+  // No character is larger than a page.
+  constexpr double kLargestEm = 2048;  // pixels
+  const EmSize em_pixels{std::min(em.x * canvas_.scale.x, kLargestEm),
+                         std::min(em.y * canvas_.scale.y, kLargestEm)};
+  if (!(em_pixels.x > 0 && em_pixels.y > 0)) return;
   const Brush brush = PenBrush();
   double along = Dot(start - line_start, run), lines_down = Dot(start - line_start, down);
   const auto line_shift = [&](std::string_view rest) {
@@ -211,8 +216,8 @@ void Plotter::Label(std::string_view text) {
           bool inked = false;
           for (int x = Round(left) - 1; x <= Round(right) + 1; ++x) {
             const Point q = canvas_.PlaceOf({x + 0.5, y + 0.5}) - place;
-            const int gx = static_cast<int>(std::floor(Dot(q, run) * canvas_.scale.x - glyph.left));
-            const int gy = static_cast<int>(std::floor(Dot(q, down) * canvas_.scale.y - glyph.top));
+            const int gx = Whole(std::floor(Dot(q, run) * canvas_.scale.x - glyph.left));
+            const int gy = Whole(std::floor(Dot(q, down) * canvas_.scale.y - glyph.top));
             const bool ink = picture.Get(gx, gy);
             if (ink && !inked) run_from = x;
             if (!ink && inked) page_.Fill(canvas_.turn, {run_from, y, x, y + 1}, brush);

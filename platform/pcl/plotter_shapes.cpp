@@ -85,7 +85,7 @@ bool Plotter::ObeyShape(const Instruction& instruction) {
       }
       break;
     case Mnemonic("PM"):
-      Polygon(static_cast<int>(number(0, kStartPolygon)));
+      Polygon(Whole(number(0, kStartPolygon)));
       break;
     case Mnemonic("EP"):
       if (!in_polygon_) StrokePolygon();
@@ -147,7 +147,8 @@ void Plotter::Curves(const std::vector<double>& numbers, bool relative) {
     const auto distance = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
     const double length = distance(q0, q1) + distance(q1, q2) + distance(q2, q3);
     // A piece about every quarter of a millimetre.
-    const int pieces = std::clamp(static_cast<int>(length / 10), 1, kMostCurvePieces);
+    const int pieces =
+        std::clamp(Whole(std::isfinite(length) ? length / 10 : 1), 1, kMostCurvePieces);
     std::vector<Point> points;
     for (int k = 1; k <= pieces; ++k) {
       const double t = static_cast<double>(k) / pieces, u = 1 - t;
@@ -263,7 +264,7 @@ void Plotter::FillRings(std::vector<std::vector<Point>> rings, FillRule rule) {
 
   Brush brush = PenBrush();
   if (!brush.white) {
-    const int option = static_cast<int>(fill_type_.option1);
+    const int option = Whole(fill_type_.option1);
     if (type == kShading) brush.pattern = ShadePattern(std::clamp(option, 0, 100));
     if (type == kPclHatch) brush.pattern = HatchPattern(option);
     if (type == kPclPattern) brush.pattern = downloaded_pattern_(option);
@@ -302,8 +303,9 @@ void Plotter::Hatch(const std::vector<std::vector<Point>>& rings, FillRule rule,
       high = std::max(high, frame.back().y);
     }
   }
-  if (!(low < high)) return;
+  if (!(low < high) || !std::isfinite(high - low)) return;
   gap = std::max({gap, (high - low) / kMostHatchLines, 1 / canvas_.scale.x});
+  const double first = std::ceil(low / gap);
 
   LineStyle style{PenWidth()};
   std::vector<Ring> pieces;
@@ -312,8 +314,9 @@ void Plotter::Hatch(const std::vector<std::vector<Point>>& rings, FillRule rule,
     int winding;
   };
   std::vector<Crossing> crossings;
-  for (double k = std::ceil(low / gap); k * gap <= high; ++k) {
-    const double offset = k * gap;
+  for (int line = 0; line <= kMostHatchLines; ++line) {
+    const double offset = (first + line) * gap;
+    if (offset > high) break;
     crossings.clear();
     for (const auto& frame : frames) {
       for (size_t i = 0; i < frame.size(); ++i) {

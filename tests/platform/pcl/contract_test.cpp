@@ -160,4 +160,35 @@ TEST_F(Contract, RandomCommandsWithAbsurdValuesEnd) {
   }
 }
 
+TEST_F(Contract, RandomPlotsWithAbsurdValuesEnd) {
+  const auto mnemonics = Tokens(
+      "IN DF SP PW WU LA LT PU PD PA PR CI AA AR AT RT BZ BR EA ER RA RR EW WG PM EP FP FT TR SC "
+      "IP "
+      "IR IW RO SI SR DI DR LO SD LB PE",
+      " ");
+  const auto values =
+      Tokens("0 1 -1 2 3 4 90 135 0.0001 -0.5 360 1016 -32767 99999999 99999999999999999999", " ");
+  std::mt19937 random(11);
+  on_idle = [](pcl::PclStatus& s) { return s.steps < 20000; };
+  for (int round = 0; round < 40; ++round) {
+    std::string job = "\033E\033*c0T\033*c99999999Y\033%0B";
+    for (int i = 0; i < 100; ++i) {
+      const std::string mnemonic(mnemonics[random() % mnemonics.size()]);
+      job += mnemonic;
+      if (mnemonic == "LB" || mnemonic == "PE") {
+        for (int n = random() % 20; n > 0; --n) job += static_cast<char>(random());
+        job += "\3;";
+        continue;
+      }
+      for (int n = random() % 7; n > 0; --n) {
+        job += std::string(values[random() % values.size()]) + (n > 1 ? "," : "");
+      }
+      job += ";";
+    }
+    if (ConvertBytes(job + "\033%0A\033E") == Result::kDone) {
+      EXPECT_EQ(DcxPages(pc.Read("JOB.DCX")).size(), status.pages);
+    }
+  }
+}
+
 }  // namespace
