@@ -40,9 +40,10 @@ std::optional<Refusal> Register(const LoginRequest& request) {
   // A newcomer is given no name by which another user's faxes find that one. The routing text that
   // the workstation proposes is a plain text, never a pattern, and is his only while nobody else
   // answers to it; else he is found by his name, as older workstations have it.
-  if (AnswersToOther(request.name, 0)) return kInvalidName;
-  const std::string_view routing =
-      AnswersToOther(request.routing, 0) ? request.name : request.routing;
+  const std::string_view texts[] = {request.name, request.routing};
+  const std::vector<bool> answered = AnsweredByOthers(texts, 0);
+  if (answered[0]) return kInvalidName;
+  const std::string_view routing = answered[1] ? request.name : request.routing;
   BeginNewUser(ToUpper(request.name), DefaultRights(request));
   Users.PutAlpha(Users.fax_name, routing);
   Users.PutAlpha(Users.routing, routing);

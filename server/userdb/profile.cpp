@@ -68,19 +68,18 @@ void PutRouting(const UserProfile& profile, bool wide, const SessionRec& session
 // somebody else: none of their new texts may be another user's Name, FaxName or Routing.
 Result CheckOwnTexts(const UserProfile& profile, bool wide, const SessionRec& session) {
   if (!ReadUserByMailbox(session.Mailbox)) return kNoSuchEvent;
-  std::vector<std::string> wanted;
+  std::vector<std::string_view> wanted;
   const auto take = [&](bool writes, const FieldRef& field, std::string_view text) {
     const std::string_view stored = text.substr(0, field.Width());
     if (writes && !EqualsNoCase(Trim(stored), Trim(Users.GetAlpha(field)))) {
-      wanted.emplace_back(stored);
+      wanted.push_back(stored);
     }
   };
   take(MayChange(session, kRseName), Users.name, profile.name.view());
   take(WritesFaxName(session), Users.fax_name, profile.fax_name.view());
   take(WritesRouting(wide, session), Users.routing, profile.routing.view());
-  const bool taken = std::ranges::any_of(
-      wanted, [&](const std::string& text) { return AnswersToOther(text, session.Mailbox); });
-  return taken ? kDenied : kDone;
+  if (wanted.empty()) return kDone;
+  return std::ranges::count(AnsweredByOthers(wanted, session.Mailbox), true) ? kDenied : kDone;
 }
 
 // Another user's password is read as zeroes. Coming back so, it is the one that was hidden, not

@@ -63,17 +63,20 @@ MailboxId FindRecipient(std::string_view destination) {
   return found ? UserMailbox() : 0;
 }
 
-bool AnswersToOther(std::string_view text, MailboxId own) {
-  text = Trim(text);
-  if (text.empty()) return false;
+std::vector<bool> AnsweredByOthers(std::span<const std::string_view> texts, MailboxId own) {
+  std::vector<bool> answered(texts.size());
+  if (std::ranges::all_of(texts, IsBlank)) return answered;
   TableCursor row = Users.SecondBuffer();
   for (tables::Code moved = row.First(); !moved; moved = row.Next()) {
     if (own != 0 && static_cast<MailboxId>(row.GetShort(Users.mailbox)) == own) continue;
     for (const FieldRef* field : {&Users.name, &Users.fax_name, &Users.routing}) {
-      if (EqualsNoCase(Trim(row.GetAlpha(*field)), text)) return true;
+      const std::string stored = row.GetAlpha(*field);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (!IsBlank(texts[i]) && EqualsNoCase(Trim(stored), Trim(texts[i]))) answered[i] = true;
+      }
     }
   }
-  return false;
+  return answered;
 }
 
 std::string UserName(MailboxId mailbox) {

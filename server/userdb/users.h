@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/core/server_limits.h"
 
@@ -17,10 +19,10 @@ MailboxId FindUser(std::string_view name);
 // The mailbox that a received fax or a message with this address is for, or 0.
 MailboxId FindRecipient(std::string_view destination);
 
-// Whether a user other than `own` answers to the text, in any letter case, as his Name, FaxName or
-// Routing: a user who took it on would receive that one's faxes and messages. The current record
-// of USERS moves, but its buffer stays as it is.
-bool AnswersToOther(std::string_view text, MailboxId own);
+// For each text, whether a user other than `own` answers to it, in any letter case, as his Name,
+// FaxName or Routing: a user who took it on would receive that one's faxes and messages. One pass
+// over the table serves them all. The current record of USERS moves, but its buffer stays as it is.
+std::vector<bool> AnsweredByOthers(std::span<const std::string_view> texts, MailboxId own);
 
 std::string UserName(MailboxId mailbox);  // "Unknown" when nobody has that mailbox
 // The session's while the user is logged in, else the stored ones, else 0.
