@@ -44,6 +44,11 @@ Result DeleteAttachment(EventId e, int n, FtrStatus status) {
 // The caller has been found to be allowed.
 Result RemoveFromQueue(EventId e, uint8_t queue, uint16_t file, FtrStatus status) {
   if (OnBoard(e)) return kNoSuchEvent;
+  // A second delete of the same reception must not take it from the queue that still shows it. An
+  // event that is still being uploaded is the task queue's.
+  const bool named = queue == kTaskQueue ? InTaskQueue(e) || EvType[e] == kEvBeingCreated
+                                         : queue < kQueueCount && InQueue(e, Queue{queue});
+  if (!named) return kNoSuchEvent;
   Trace("*DeleteFile: E=%u Q=%u F=%u S=%u", e, queue, file, static_cast<unsigned>(status));
 
   if (queue != kReceiveQueue) file = 0;

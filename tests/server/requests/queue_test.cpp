@@ -334,4 +334,19 @@ TEST_F(Removal, AWaitingTaskKeepsAllItsFiles) {
   EXPECT_EQ(ann.ReadFile(e, 1), "Dear Sir\r\n");
 }
 
+TEST_F(Removal, ADeleteFromAQueueThatNoLongerHoldsTheEventIsRefused) {
+  Start();
+  TestUser& ann = Login("ANN");
+  const EventId received = Delivered(ann, ann, "ANN");
+  const EventId sent = 1;
+  ASSERT_EQ(ann.Delete(received, kReceiveQueue), 0);
+  for (auto [e, queue] : {std::pair{received, kReceiveQueue}, {sent, kTaskQueue}}) {
+    EXPECT_EQ(ann.Delete(e, queue), 0xFDFE) << e;
+    EXPECT_EQ(ann.Delete(e, queue, 1), 0xFDFE) << e;
+  }
+  EXPECT_THAT(ann.List(kLogQueue), testing::UnorderedElementsAre(sent, received));
+  EXPECT_EQ(ann.ReadFile(received, 1), "one");
+  EXPECT_EQ(ann.ReadFile(sent, 1), "one");
+}
+
 }  // namespace
