@@ -264,6 +264,13 @@ void ActivatePCL() {
 
   const bool converted = ConvertAttachment() && MarkChainConverted();
   const bool withdrawn = !std::exchange(PclRunning, false) && !stopped_by_operator;
+  if (!converted && stopped_by_operator) {
+    // The operator stopped the server, not the job: its attachment is still in its place, and its
+    // event still waits for the conversion, which the next start takes up again.
+    Log("Conversion of %s Stopped", PclPath.c_str());
+    ClearJob();
+    return;
+  }
   Log("Conversion of %s %s", PclPath.c_str(), converted ? "Done" : "Failed");
   if (converted) {
     ConvertDone();

@@ -226,15 +226,24 @@ TEST_F(PclJobs, AJobWhoseEventIsCancelledBeforeItBeginsIsDropped) {
   EXPECT_EQ(PclJob, 0);
 }
 
-TEST_F(PclJobs, AnImmediateShutDownFailsTheJob) {
+TEST_F(PclJobs, AnImmediateShutDownKeepsTheJobForTheNextStart) {
+  ASSERT_EQ(InChildProcess([&] {
+              Start();
+              const EventId e = Send({Envelopes(5)});
+              DuringConversion([] {
+                for (const kbd::Key key : {kbd::kEsc, kbd::Key{'Y'}, kbd::kEsc, kbd::Key{'Y'}})
+                  kbd::Type(key);
+              });
+              RunFor(1min);
+              EXPECT_EQ(ShutdownState, kStopNow);
+              EXPECT_EQ(ReadHeader(e)->status, kStatusWaiting);
+              EXPECT_THAT(LogText(), HasSubstr("Stopped"));
+              Stop();
+            }),
+            0);
   Start();
-  const EventId e = Send({Envelopes(5)});
-  DuringConversion([] {
-    for (const kbd::Key key : {kbd::kEsc, kbd::Key{'Y'}, kbd::kEsc, kbd::Key{'Y'}}) kbd::Type(key);
-  });
-  RunFor(1min);
-  EXPECT_EQ(ShutdownState, kStopNow);
-  EXPECT_EQ(ReadHeader(e)->status, kStatusConversionFailed);
+  EXPECT_EQ(RunUntilEnded(HighestEvent), kStatusCompleted);
+  EXPECT_EQ(PagesOnTheLine().size(), 5u);
 }
 
 TEST_F(PclJobs, ABusyNetworkIsServedAndPausesTheConversion) {
