@@ -20,7 +20,8 @@ enum class FileOp {
   kMakeDir,
   kRemoveDir
 };
-enum class Fault { kNone, kIoError, kDiskFull };
+// kAccessDenied is a directory or file that may not be changed, as for a user without the right.
+enum class Fault { kNone, kIoError, kDiskFull, kAccessDenied };
 
 constexpr bool ChangesDisk(FileOp op) { return op != FileOp::kOpen && op != FileOp::kRead; }
 

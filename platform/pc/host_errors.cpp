@@ -78,6 +78,7 @@ CriticalHandler SetCriticalHandler(CriticalHandler handler) {
 int InjectedErrno(pc::FileOp op, std::string_view path) {
   const pc::Fault fault = pc::FaultAt(op, path);
   if (fault == pc::Fault::kIoError) return EIO;
+  if (fault == pc::Fault::kAccessDenied && pc::ChangesDisk(op)) return EACCES;
   const bool needs_space =
       op == pc::FileOp::kCreate || op == pc::FileOp::kWrite || op == pc::FileOp::kMakeDir;
   return fault == pc::Fault::kDiskFull && needs_space ? ENOSPC : 0;

@@ -70,18 +70,19 @@ void PresentImage(EventId e, std::string_view image_path) {
   if (dos::IsFile(ImageName(e))) RenameFile(ImageName(e), BoardImageName(e));
 }
 
-// Returns the attachments' pages.
-std::optional<int> SubmitAttachments(EventId e, const BoardJob& job, int board) {
+// Returns the attachments' pages, or a negative status: only an attachment that is not there fails
+// the fax; one that could not be moved onto the board waits for the next try, as a busy line does.
+int SubmitAttachments(EventId e, const BoardJob& job, int board) {
   int pages = 0;
   for (int n = 1; n <= job.header.ftr_count; ++n) {
     auto ftr = ReadFtr(e, job.header, n);
     const auto path = ftr ? SubmitFtr(e, n, board, job.extract.paths[n].view()) : std::nullopt;
     if (!path) {
       Log("!Send: attachment %d of event #%u is not to be had", n, e);
-      return std::nullopt;
+      return ftr && dos::IsFile(AttachName(e, n)) ? kStatusNoResult : kStatusNotSubmitted;
     }
     ftr->path = *path;
-    if (!WriteFtr(e, job.header, n, *ftr)) return std::nullopt;
+    if (!WriteFtr(e, job.header, n, *ftr)) return kStatusNoResult;
     pages += ftr->page_count;
   }
   return pages;
@@ -93,14 +94,14 @@ int16_t SubmitCall(EventId e, const BoardJob& job, int board) {
   if (!job.extract.paths.empty()) {
     PresentImage(e, job.header.image_path.view());
     TryTake(e, job.header.ftr_count);
-    const auto pages = SubmitAttachments(e, job, board);
-    if (!pages) return kStatusNotSubmitted;
-    if (Config.bfs > 0 && *pages > Config.bfs && !(UserRights(EvOwner[e]) & kRightNoPageLimit)) {
+    const int pages = SubmitAttachments(e, job, board);
+    if (pages < 0) return pages;
+    if (Config.bfs > 0 && pages > Config.bfs && !(UserRights(EvOwner[e]) & kRightNoPageLimit)) {
       return kStatusTooManyPages;
     }
   }
   CacheCloseFile(e);
-  return GFaxSubmit(e, board);
+  return GFaxSubmit(e, board, job.extract.ticket);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ struct SendExtract {
   // The image path and then each attachment's. None for a message or a poll.
   std::vector<FixedText<80>> paths;
   Tail tail{};
+  // The call's, stored after the tail, so that the driver's outcome is known after a restart. 0 in
+  // an extract that an older server wrote.
+  uint32_t ticket = 0;
 };
 
 // Nothing when an FTR cannot be read.
@@ -29,6 +32,8 @@ std::optional<SendExtract> MakeExtract(EventId e, const ControlFile& header, int
 bool WriteExtract(EventId e, const SendExtract& extract);
 // Brings the stored tail up to date.
 void WriteExtractTail(EventId e, const SendExtract& extract);
+// Nothing when the event has none, or one that a stop cut short.
+std::optional<SendExtract> ReadExtract(EventId e, const ControlFile& header);
 
 // Puts the attachments' paths back into the control file and the image back under its own name,
 // and the number and the image path into `header`, which the caller writes.

@@ -167,9 +167,10 @@ int BoardOfOutcome() {
 
 // ---- Requests
 
-int16_t GFaxSubmit(EventId e, int board) {
-  const std::optional<GFaxQueueRecord> record = MakeSubmission(e, board);
-  if (!record) return kStatusNotSubmitted;
+int16_t GFaxSubmit(EventId e, int board, uint32_t ticket) {
+  int16_t failure;
+  const std::optional<GFaxQueueRecord> record = MakeSubmission(e, board, ticket, failure);
+  if (!record) return failure;
   GFaxRequest request = GFaxMakeRequest(board, gfax::kSubmitRecord, 0, 1, BytesOf(*record));
   const uint16_t error = GFaxPipeRequest(request);
 

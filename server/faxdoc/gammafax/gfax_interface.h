@@ -13,8 +13,8 @@
 // ---- Requests
 
 // Returns the board's number, or a negative status. The control file must be closed, and its FTRs
-// must hold the paths that SubmitFtr gave them.
-int16_t GFaxSubmit(EventId e, int board);
+// must hold the paths that SubmitFtr gave them. The driver's outcome carries `ticket`.
+int16_t GFaxSubmit(EventId e, int board, uint32_t ticket);
 
 // These return 0 or a negative status.
 int16_t GFaxAbort(int board);

@@ -32,10 +32,14 @@ bool Fits(const FixedText<N>&, std::string_view text) {
   return text.size() < N;
 }
 
+// A board's directory that cannot be written for a while is no reason to fail the fax.
+bool write_failed = false;
+
 bool WriteWorkingFile(const std::string& path, std::string_view text) {
   TrackedFile file(ZORcreat(path));
   if (file && dos::WriteExactly(file.handle(), AsBytes(text)) && file.Close()) return true;
   Log("!SUBMIT: ERROR writing %s", path.c_str());
+  write_failed = true;
   return false;
 }
 
@@ -124,11 +128,12 @@ bool SetDestination(GFaxQueueRecord& record, std::string_view number, int board)
   return WriteWorkingFile(path, number);
 }
 
-void SetCallDetails(GFaxQueueRecord& record, EventId e, const ControlFile& header, int board) {
+void SetCallDetails(GFaxQueueRecord& record, EventId e, const ControlFile& header, int board,
+                    uint32_t ticket) {
   const bool file = header.transfer_type == TransferType::kFile;
   record.tag = header.from_name.view();
   record.event = std::to_string(e);
-  record.ticket = gfax::NewTicket();
+  record.ticket = ticket;
   record.modem_id = Config.brn[board];
   record.csid = Config.csi;
   record.carrier_wait = Config.dcd;
@@ -147,7 +152,9 @@ void SetCallDetails(GFaxQueueRecord& record, EventId e, const ControlFile& heade
 
 }  // namespace
 
-std::optional<GFaxQueueRecord> MakeSubmission(EventId e, int board) {
+std::optional<GFaxQueueRecord> MakeSubmission(EventId e, int board, uint32_t ticket,
+                                              int16_t& failure) {
+  failure = kStatusNotSubmitted;
   const std::optional<ControlFile> header = ReadHeader(e);
   if (!header || static_cast<size_t>(header->event_type) >= std::size(kRecordTypes)) {
     Log("!SUBMIT: ERROR opening file");
@@ -155,14 +162,16 @@ std::optional<GFaxQueueRecord> MakeSubmission(EventId e, int board) {
   }
   GFaxQueueRecord record = GFaxInitRecord();
   record.type = kRecordTypes[static_cast<size_t>(header->event_type)];
-  SetCallDetails(record, e, *header, board);
+  SetCallDetails(record, e, *header, board, ticket);
 
+  write_failed = false;
   const bool sends = record.type != gfax::kPollRecord;
-  if (sends && !(SetCoverPage(record, e, *header) && SetDocuments(record, e, *header, board))) {
-    return std::nullopt;
-  }
-  if (!SetDestination(record, header->destination.view(), board)) return std::nullopt;
-  return record;
+  const bool made =
+      (!sends || (SetCoverPage(record, e, *header) && SetDocuments(record, e, *header, board))) &&
+      SetDestination(record, header->destination.view(), board);
+  if (made) return record;
+  if (write_failed) failure = kStatusNoResult;
+  return std::nullopt;
 }
 
 GFaxQueueRecord MakeNsfSetUp() {

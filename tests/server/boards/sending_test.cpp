@@ -50,7 +50,7 @@ TEST_F(Sending, DeliversThePagesAndPutsTheControlFileBack) {
   EXPECT_THAT(FilesIn(BoardDir(board)), ElementsAre("OFFER.DCX"));
   EXPECT_EQ(ReadHeader(e)->destination.view(), "9,5551");
   EXPECT_EQ(ReadHeader(e)->status, kStatusWaiting);
-  EXPECT_EQ(FileSizeByPath(ExtractName(e)), 80 + 80 + 54);
+  EXPECT_EQ(FileSizeByPath(ExtractName(e)), 80 + 80 + 54 + 4);  // the paths, tail and ticket
   EXPECT_EQ(BoardInfo(board, Sessions[ann.slot()]).to_name.view(), "Bea");
   EXPECT_EQ(BoardInfo(board, SessionRec{}).to_name.view(), "Not available");
   EXPECT_EQ(IdleBoardCount(), 2);
@@ -202,6 +202,30 @@ TEST_F(Sending, OutlastsAControlFileThatCannotBeWrittenForAWhile) {
   pc::FileHook = nullptr;
   EXPECT_EQ(RunUntilEnded(e), 0);
   EXPECT_THAT(Calls("2"), SizeIs(1));
+}
+
+TEST_F(Sending, WaitsOutABoardDirectoryThatCannotBeWrittenForAWhile) {
+  Start("zzz=0");  // a file that cannot be created is also an assertion
+  TestUser& ann = Login("ANN");
+  const std::vector<workstation::Attachment> one = {{.contents = "one"}},
+                                             two = {{.contents = "one"}, {.contents = "two"}};
+  // The attachments move there, and the list of documents is written there.
+  const struct {
+    const char* path;
+    const std::vector<workstation::Attachment>& files;
+  } cases[] = {{"\\BOARD", one}, {"\\BOARD", two}, {"\\DOCLIST.", two}};
+  for (const auto& c : cases) {
+    const EventId e = Queued(ann.Submit({"2", c.files}));
+    pc::FileHook = [&](pc::FileOp op, std::string_view path) {
+      const bool denied = pc::ChangesDisk(op) && path.find(c.path) != path.npos;
+      return denied ? pc::Fault::kAccessDenied : pc::Fault::kNone;
+    };
+    RunFor(25s);
+    EXPECT_FALSE(InLogQueue(e)) << c.path << ", " << c.files.size();
+    pc::FileHook = nullptr;
+    EXPECT_EQ(RunUntilEnded(e), 0) << c.path << ", " << c.files.size();
+  }
+  EXPECT_THAT(Calls("2"), SizeIs(std::size(cases)));
 }
 
 TEST_F(Chains, KeepTheFilesUntilTheLastIsDone) {
