@@ -19,6 +19,7 @@
 #include "server/core/log.h"
 #include "server/faxdoc/boards/receipts.h"
 #include "server/faxdoc/boards/receive.h"
+#include "server/faxdoc/boards/recorded_outcomes.h"
 #include "server/faxdoc/boards/send_extract.h"
 #include "server/userdb/initdb.h"
 #include "server/userdb/users.h"
@@ -167,7 +168,8 @@ void CutFtrCount(EventId e, const ControlFile& header) {
 }
 
 void LoadEvent(EventId e) {
-  const bool undone = UndoSend(e);
+  const std::optional<SendExtract::Tail> kept = KeepForRecordedOutcome(e);
+  const bool undone = !kept && UndoSend(e);
   auto header = ReadHeader(e);
   if (!header) {
     // Its number and its files are kept for the next start.
@@ -175,6 +177,10 @@ void LoadEvent(EventId e) {
     return;
   }
   if (!undone) header->status = kStatusWaiting;  // Send takes the extract up
+  if (kept) {
+    header->time = kept->time;  // as it was submitted
+    header->date = kept->date;
+  }
   EvFlagsA[e] &= ~kCasTypeMask;
   EvFlagsA[e] |= static_cast<uint8_t>(header->event_type) & kCasTypeMask;
   EvTime[e] = header->time;

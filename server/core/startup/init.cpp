@@ -33,6 +33,7 @@
 #include "server/core/startup/tasks.h"
 #include "server/faxdoc/boards/board.h"
 #include "server/faxdoc/boards/board_startup.h"
+#include "server/faxdoc/boards/recorded_outcomes.h"
 #include "server/transport/xp.h"
 #include "server/userdb/billing.h"
 #include "server/userdb/initdb.h"
@@ -231,6 +232,7 @@ void ServerStartup(std::span<const std::string> arguments) {
   StartDatabases();
   StartEvents();
   StartBoards(Options.wipe);
+  TakeUpRecordedOutcomes();
   StartupReached = Stage::kBoardsStarted;
   OverlaySwapKind = ChooseSwapKind();
   StartTransport();

@@ -193,6 +193,22 @@ int16_t GFaxSubmit(EventId e, int board, uint32_t ticket) {
   }
 }
 
+bool GFaxOutcomeRecorded(EventId e, uint32_t ticket) {
+  GFaxQueueRecord record;
+  gfax::QueueResult result = GFaxQueueRead(GFaxQueuePath, record, gfax::kSentList);
+  for (; result == gfax::kQueueOk; result = GFaxQueueReadNext(GFaxQueuePath, record)) {
+    if (ParseDecimal(record.event.view()) == e && record.ticket == ticket) return true;
+  }
+  return false;
+}
+
+void GFaxAwaitOutcome(int board, uint32_t ticket) {
+  channels[board] = {};
+  channels[board].ticket = ticket;
+  channels[board].last_active = ServerTime();
+  sent.next_poll = 0;
+}
+
 int16_t GFaxAbort(int board) {
   if (board < 1 || board > kMaxBoards) return kStatusBoardIdle;
   GFaxRequest request = GFaxMakeRequest(board, gfax::kAbortCall, 0, 1);

@@ -16,6 +16,11 @@
 // must hold the paths that SubmitFtr gave them. The driver's outcome carries `ticket`.
 int16_t GFaxSubmit(EventId e, int board, uint32_t ticket);
 
+// After a restart: whether the driver's "Sent_list" holds the outcome of that call of the event.
+bool GFaxOutcomeRecorded(EventId e, uint32_t ticket);
+// The board's send is that call again, and its outcome is taken as if it had never stopped.
+void GFaxAwaitOutcome(int board, uint32_t ticket);
+
 // These return 0 or a negative status.
 int16_t GFaxAbort(int board);
 int16_t GFaxShutdown(int board);  // makes the board answer, or not, as its mode says

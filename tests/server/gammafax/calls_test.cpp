@@ -235,16 +235,44 @@ TEST_F(Calling, ACallThatCannotBePurgedArrivesOnceAndHoldsUpNoSend) {
   EXPECT_FALSE(pc.Has(call.received.path.view()));
 }
 
+TEST_F(Calling, AnOutcomeRecordedBeforeAKillEndsItsEventAfterTheRestart) {
+  const struct {
+    const char* script;
+    int16_t status;
+  } cases[] = {{"", kStatusCompleted}, {"voice\n", -0x401}};
+  for (const auto& c : cases) {
+    Script(c.script);
+    const auto until_reported = [&] {
+      Start(kOneBoard);
+      RunUntilOnBoard(Login("ANN").Submit(Text()));
+      gfax::Run(1s);
+      ASSERT_EQ(Count(gfax::kSentList), 1u);
+    };
+    ASSERT_EQ(InChildProcess(until_reported), 0);
+    Start(kOneBoard);
+    EXPECT_EQ(RunUntilEnded(HighestEvent), c.status) << c.script;
+    EXPECT_EQ(Calls("555").size(), c.status == kStatusCompleted ? 1u : 0u) << c.script;
+    EXPECT_EQ(Count(gfax::kSentList), 0u);
+    Stop();
+    std::filesystem::remove_all(Line("555"));
+  }
+}
+
 TEST_F(Calling, AnOutcomeFromBeforeARestartIsNotTakenForALaterOne) {
   Script("voice\n");
+  GFaxQueueRecord stale;
   const auto until_reported = [&] {
     Start(kOneBoard);
     RunUntilOnBoard(Login("ANN").Submit(Text()));
     gfax::Run(1s);
     ASSERT_EQ(Count(gfax::kSentList), 1u);
+    // Given up while its outcome was late: the event is sent again after the restart.
+    gfax::QueueFile queue(kQueue);
+    stale = queue.Records(gfax::kSentList).at(0);
+    ASSERT_EQ(queue.Remove(stale), gfax::kQueueOk);
   };
   ASSERT_EQ(InChildProcess(until_reported), 0);
-  GFaxQueueRecord stale = gfax::QueueFile(kQueue).Records(gfax::kSentList).at(0);
+  stale = gfax::QueueFile(kQueue).Records(gfax::kFreeList).at(0);
   stale.result = gfax::kCallDone;
 
   Script("hang\n");
