@@ -445,8 +445,9 @@ TEST_F(BoardStart, ClearsWhatTheLastRunLeftAndAnswersAsConfigured) {
 namespace {
 
 TEST_F(Calling, AFastDirectoryThatIsNotThereIsNamedInTheLog) {
-  Start("vdi=C:\\NOPE");
-  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text())), kStatusNotSubmitted);
+  // Without retries: a board that cannot be given the files is tried again, as a busy line is.
+  Start("vdi=C:\\NOPE\nret=");
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text())), kStatusNoResult);
   EXPECT_TRUE(Logged("!RWerr/FileMgr; err=8213"));
   EXPECT_TRUE(Logged("!Cannot create C:\\NOPE\\TALVEX.TRF, error=3"));
 }
