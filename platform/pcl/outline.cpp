@@ -142,7 +142,8 @@ std::vector<std::vector<Point>> Dashes(std::span<const Point> path, const DashPa
   int64_t pieces_left =
       static_cast<int64_t>(kMostPatternsInALine + 2 * path.size()) * shares.size();
 
-  auto& [piece, left] = position;
+  size_t& piece = position.piece;
+  double& left = position.left;
   const auto restart = [&] {
     piece = 0;
     left = shares[0];

@@ -43,7 +43,7 @@ struct Transport {
   LoginWait login_wait{[this](uint16_t id, uint64_t serial) {
                          spx.SpxConnEnd({id, serial});
                        },
-                       [this] { return XP_Available(); }};
+                       [] { return XP_Available(); }};
 };
 Transport* xp = nullptr;  // from XP_Init to XP_Shutdown
 

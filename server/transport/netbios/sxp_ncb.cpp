@@ -38,7 +38,7 @@ struct Transport {
   LoginWait login_wait{[this](uint16_t lsn, uint64_t serial) {
                          adapter.HangUp({LowByte(lsn), serial});
                        },
-                       [this] { return XP_Available(); }};
+                       [] { return XP_Available(); }};
 };
 Transport* xp = nullptr;  // from XP_Init to XP_Shutdown
 
