@@ -174,11 +174,13 @@ void T4Encoder::EncodeRow(const FaxRow& row, std::vector<uint8_t>& out) {
   spare_bits_ = codes.spare_bits();
 }
 
-bool T4Decoder::DecodeRow(ByteReader& input, FaxRow& row) {
+bool T4Decoder::DecodeRow(ByteReader& input, FaxRow& row, int width) {
   Changes changes{};
   const bool begun = SkipPastEol(input);
+  // What follows the row's last run is the next EOL, or the end of the strip.
+  const int row_end = std::clamp(width, 0, kFaxWidth);
   int colour = 0, position = 0, run = 0;
-  for (int codes = 0; begun && position < kFaxWidth && codes < kMaxCodesPerRow; ++codes) {
+  for (int codes = 0; begun && position < row_end && codes < kMaxCodesPerRow; ++codes) {
     if (bit_count_ < kLongestCode) Refill(input);
     const Match match = kMatches[colour][bits_ % kMatches[colour].size()];
     if (match.length == 0 || match.length > bit_count_) break;
@@ -187,7 +189,7 @@ bool T4Decoder::DecodeRow(ByteReader& input, FaxRow& row) {
     run += match.run;
     if (match.run >= kMakeUpUnit) continue;
 
-    position = std::min(position + run, kFaxWidth);
+    position = std::min(position + run, row_end);
     changes[position / kWordBits] ^= uint64_t{1} << position % kWordBits;
     colour ^= 1;
     run = 0;
@@ -201,7 +203,9 @@ bool T4Decoder::DecodeRow(ByteReader& input, FaxRow& row) {
 void T4Decoder::Refill(ByteReader& input) {
   constexpr size_t kBytesAtOnce = 6;  // with what is left, they fit a word
   do {
-    const ConstBytes at_hand = input.Peek();
+    const uint32_t left = input.Tell() < end_ ? end_ - input.Tell() : 0;
+    const ConstBytes peeked = left == 0 ? ConstBytes{} : input.Peek();
+    const ConstBytes at_hand = peeked.first(std::min<size_t>(peeked.size(), left));
     if (at_hand.empty()) return;
     uint64_t word = at_hand[0];
     size_t count = 1;

@@ -22,20 +22,22 @@ class T4Encoder {
   int spare_bits_ = 0;  // zeros that pad the last byte
 };
 
-// Decodes the rows of one strip, which begins at the reader's position.
+// Decodes the rows of one strip, which begins at the reader's position and ends before `end`.
 class T4Decoder {
  public:
-  explicit T4Decoder(FillOrder order = FillOrder::kLowBitFirst) : order_(order) {}
+  explicit T4Decoder(FillOrder order = FillOrder::kLowBitFirst, uint32_t end = UINT32_MAX)
+      : order_(order), end_(end) {}
 
-  // A row is cut at kFaxWidth, and is white from where its codes end or are damaged. False when the
-  // data ends before the row begins; it is white then.
-  bool DecodeRow(ByteReader& input, FaxRow& row);
+  // A row is `width` pixels, cut at kFaxWidth, and is white beyond them and from where its codes
+  // end or are damaged. False when the data ends before the row begins; it is white then.
+  bool DecodeRow(ByteReader& input, FaxRow& row, int width = kFaxWidth);
 
  private:
   void Refill(ByteReader& input);
   bool SkipPastEol(ByteReader& input);
 
   FillOrder order_;
+  uint32_t end_;       // what lies there belongs to something else
   uint64_t bits_ = 0;  // the next is the lowest
   int bit_count_ = 0;
 };

@@ -27,9 +27,10 @@ constexpr TiffRational kFineDown = {77, 1};
 
 // The tags that the reader heeds. They must come in this order.
 constexpr std::array kKnownTags = {
-    kTagNewSubfileType, kTagSubfileType, kTagImageWidth,  kTagImageLength,  kTagBitsPerSample,
-    kTagCompression,    kTagPhotometric, kTagFillOrder,   kTagStripOffsets, kTagSamplesPerPixel,
-    kTagRowsPerStrip,   kTagXResolution, kTagYResolution, kTagT4Options,    kTagPageNumber};
+    kTagNewSubfileType, kTagSubfileType,     kTagImageWidth,   kTagImageLength,
+    kTagBitsPerSample,  kTagCompression,     kTagPhotometric,  kTagFillOrder,
+    kTagStripOffsets,   kTagSamplesPerPixel, kTagRowsPerStrip, kTagStripByteCounts,
+    kTagXResolution,    kTagYResolution,     kTagT4Options,    kTagPageNumber};
 
 // Fax boards leave the tag out and mean low bit first; other programs mean the opposite. A strip
 // begins with an EOL, which tells them apart.
@@ -98,7 +99,7 @@ bool TiffReader::ReadRow(FaxRow& row) {
     strip_.reset();
   }
   ++rows_read_;
-  if (!strip_ || !strip_->DecodeRow(input_, row)) {
+  if (!strip_ || !strip_->DecodeRow(input_, row, static_cast<int>(page_.width))) {
     row.fill(kWhiteByte);
     return false;
   }
@@ -208,6 +209,9 @@ TiffReader::Result TiffReader::TakeEntry(const TiffEntry& entry) {
     case kTagRowsPerStrip:
       directory_.rows_per_strip = value.value_or(0);
       break;
+    case kTagStripByteCounts:
+      directory_.strip_byte_counts = entry;
+      break;
     case kTagXResolution:
       directory_.x_resolution = entry;
       break;
@@ -240,8 +244,13 @@ bool TiffReader::StartStrip(uint32_t strip) {
   const std::optional<uint32_t> offset = Value(*directory_.strip_offsets, strip);
   std::array<uint8_t, 2> start;
   if (!offset || !input_.ReadAt(*offset, start)) return false;
-  input_.Seek(*offset);
   if (!directory_.fill_order) directory_.fill_order = GuessFillOrder(start);
-  strip_.emplace(*directory_.fill_order);
+  // Without a count, or with one of 0, the rows alone tell where the strip ends.
+  const std::optional<uint32_t> bytes =
+      directory_.strip_byte_counts ? Value(*directory_.strip_byte_counts, strip) : std::nullopt;
+  const uint32_t end =
+      bytes.value_or(0) == 0 || *bytes > UINT32_MAX - *offset ? UINT32_MAX : *offset + *bytes;
+  input_.Seek(*offset);
+  strip_.emplace(*directory_.fill_order, end);
   return true;
 }

@@ -105,7 +105,7 @@ class TiffReader {
 
  private:
   struct Directory {
-    std::optional<TiffEntry> strip_offsets, x_resolution, y_resolution;
+    std::optional<TiffEntry> strip_offsets, strip_byte_counts, x_resolution, y_resolution;
     std::optional<FillOrder> fill_order;
     uint32_t rows_per_strip = 0;
     uint32_t pages_in_file = 0;

@@ -16,6 +16,8 @@ inline uint16_t UnusedBuffers = 0;   // those that hold no unanswered packet
 // caller that gets a recycled connection number is another sender.
 inline uint16_t XP_Session = 0;
 inline uint64_t XP_Sender = 0;
+// The bytes that came of it, the class byte first.
+inline uint16_t XP_Length = 0;
 
 // Returns whether the transport is ready. If not, it has reported and recorded why.
 bool XP_Init(std::string_view server_name, uint16_t buffer_count);

@@ -152,6 +152,12 @@ Result CompleteAttachments(Draft& draft) {
 
 Result ShareAttachments(Draft& draft, EventId source) {
   const EventId e = draft.event;
+  // The source's records go where this header says; past the file's end the file would be
+  // filled out with nothing up to there.
+  if (draft.header.ftr_offset < sizeof(ControlFile) ||
+      draft.header.ftr_offset > ControlFileSize(e)) {
+    return kBadControlFile;
+  }
   if (Config.deb) Log("Chain %d<-%d", e, source);
   if (!PutUploadsInPlace(draft, {}) || !WriteHeader(e, draft.header)) return kNotSaved;
   if (!Chain(e, source)) return kFileNotFound;

@@ -89,6 +89,7 @@ void CloseUploadFile(const SessionRec& session, RequestPacket& packet) {
 
 void WriteUploadData(const SessionRec& session, RequestPacket& packet) {
   const uint8_t slot = SlotOf(session);
+  const uint16_t received = XP_Length;
   // Reply before writing, so that the workstation's next packet overlaps the disk.
   RequestPacket request = packet;
   if (request.cx == 0) {
@@ -102,11 +103,19 @@ void WriteUploadData(const SessionRec& session, RequestPacket& packet) {
   }
 
   const dos::Handle handle = request.bx;
-  const ConstBytes data(request.data, std::min<size_t>(request.ax, kPacketDataSize));
+  const size_t came =
+      received > offsetof(RequestPacket, data) ? received - offsetof(RequestPacket, data) : 0;
+  const size_t announced = std::min<size_t>(request.ax, kPacketDataSize);
+  const ConstBytes data(request.data, std::min(announced, came));
   const bool own = HandleTag(handle) == slot;
-  if (!own || !dos::WriteExactly(handle, data)) {
-    Log("!UploadWrite error/PreACK, sess=%d byt=%zu fh=%d", slot, data.size(), handle);
-    if (own && UploadOf(session).open[handle]) UploadOf(session).intact = false;
+  const bool written = own && dos::WriteExactly(handle, data);
+  if (!written) Log("!UploadWrite error/PreACK, sess=%d byt=%zu fh=%d", slot, data.size(), handle);
+  // Zeros in place of the bytes that never came would pass for the file's own.
+  if (written && data.size() < announced) {
+    Log("!Uploading/%u: %zu bytes announced, %zu came", slot, announced, data.size());
+  }
+  if (own && UploadOf(session).open[handle] && (!written || data.size() < announced)) {
+    UploadOf(session).intact = false;
   }
   if (Config.deb >= 2) {
     Log(", window %u", request.cx.get());

@@ -121,6 +121,7 @@ RequestPacket* XP_Receive() {
   const ipx::Ecb& ecb = xp->ecbs[index];
   XP_Session = ecb.connection.id;
   XP_Sender = ecb.connection.serial;
+  XP_Length = ecb.size;
   return xp->ecbs.PacketOf(ecb);
 }
 

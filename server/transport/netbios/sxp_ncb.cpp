@@ -127,6 +127,7 @@ RequestPacket* XP_Receive() {
   const netbios::Ncb& ncb = xp->ncbs[index];
   XP_Session = ncb.session.lsn;
   XP_Sender = ncb.session.serial;
+  XP_Length = ncb.length;
   return xp->ncbs.PacketOf(ncb);
 }
 

@@ -141,6 +141,7 @@ RequestPacket* XP_Receive() {
   if (index == 0) return nullptr;
   const vines::Request& record = xp->records[index];
   XP_Sender = uint64_t{record.peer.address} << 16 | record.peer.port;
+  XP_Length = record.size;
   return xp->records.PacketOf(record);
 }
 

@@ -119,6 +119,31 @@ TEST_F(Converters, PagesOfOtherWidthsAreClippedOrPadded) {
   EXPECT_THAT(Joined(), ElementsAre(pages[0], AtFaxWidth(pages[1]), AtFaxWidth(pages[2])));
 }
 
+TEST_F(Converters, AJoinedPageIsWhiteBesideItsWidthAndBehindItsStrip) {
+  // libtiff puts each page's directory behind its rows, where a row that went on would find it.
+  for (int width : {864, 1216, 1727}) {
+    const std::vector<Bitmap> pages = {TestPage(width, 30, width), TestPage(7, 20, width)};
+    EXPECT_EQ(Join(TiffFile(pages, {.high_bit_first = width == 1216})), 0) << width;
+    EXPECT_THAT(Joined(), ElementsAre(AtFaxWidth(pages[0]), AtFaxWidth(pages[1]))) << width;
+    // Without a byte count only the width tells where a row ends.
+    EXPECT_EQ(Join(WithTag(TiffFile({pages[0]}), kTagStripByteCounts, 0)), 0) << width;
+    EXPECT_THAT(Joined(), ElementsAre(AtFaxWidth(pages[0]))) << width;
+  }
+
+  // A strip that ends inside its last row: what lies behind it belongs to no row.
+  ASSERT_EQ(Split(DcxFile({TestPage(9, 30)})), 0);
+  std::string cut = pc.Read("PAGE.001");
+  cut.resize(cut.size() - 7);
+  cut = WithTag(cut, kTagStripByteCounts, cut.size() - kTiffHeadersSize);
+  ASSERT_EQ(Join(cut), 0);
+  const std::vector<Bitmap> alone = Joined();
+  std::mt19937 random(5);
+  std::string junk(200, '\0');
+  for (char& byte : junk) byte = static_cast<char>(random());
+  ASSERT_EQ(Join(cut + junk), 0);
+  EXPECT_EQ(Joined(), alone);
+}
+
 TEST_F(Converters, ARowMayBePaddedToWholeBytesOrWordsAndThePaddingIsNotSent) {
   const Bitmap page = TestPage(1, 20, 208);  // 26 bytes
   for (int width : {192, 193, 200, 201, 204, 211, 212}) {

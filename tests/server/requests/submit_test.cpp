@@ -120,6 +120,21 @@ TEST_F(Uploads, AHandleWritesOnlyForItsSessionAndOnlyUntilTheCommit) {
   EXPECT_EQ(ann.ReadFile(e, 1), block + "b");
 }
 
+TEST_F(Uploads, AFileThatLacksBytesThatItsPacketsAnnouncedIsNotCommitted) {
+  Start();
+  TestUser& ann = Login("ANN");
+  for (auto [announced, sent, committed] :
+       {std::tuple{40, 40, true}, {600, 512, true}, {100, 40, false}, {1, 0, false}}) {
+    const EventId e = ann.NewEvent();
+    const uint16_t handle = ann.Exchange(PacketClass::kUpload, 0).ax;
+    ann.Exchange(PacketClass::kUpload, announced, {handle}, AsBytes(std::string(sent, 'x')));
+    ann.Post(PacketClass::kUpload, 0, {handle});
+    ann.Upload(MakeControlFile(Later()));
+    EXPECT_EQ(ann.Commit(), committed ? e : kNoDiskSpace) << announced << " " << sent;
+  }
+  EXPECT_THAT(LogText(), testing::HasSubstr("100 bytes announced, 40 came"));
+}
+
 TEST_F(Uploads, AreLimitedByTheDiskAndInNumber) {
   Start();
   TestUser& ann = Login("ANN");
@@ -391,6 +406,16 @@ TEST_F(Forwarding, ThatIsRefusedLeavesNothingBehind) {
   ann.NewEvent();
   ann.Upload(std::string(382, '\0'));
   EXPECT_EQ(ann.Call(Cas::kForward, {source}).ax, 0xFDF8);
+  // Its records would lie before the end of its header, or far beyond the end of its file.
+  for (uint16_t offset : {0, 382, 400, 65000}) {
+    std::string file = MakeControlFile(Later({}));
+    ControlFile header = Load<ControlFile>(AsBytes(file));
+    header.ftr_offset = offset;
+    file.replace(0, sizeof header, AsText(BytesOf(header)));
+    ann.NewEvent();
+    ann.Upload(file);
+    EXPECT_EQ(ann.Call(Cas::kForward, {source}).ax, 0xFDF8) << offset;
+  }
 
   EXPECT_EQ(HighestEvent, source);
   EXPECT_THAT(FilesOf(bob.Mailbox()), IsEmpty());

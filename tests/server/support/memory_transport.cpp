@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/pc/poll.h"
@@ -13,6 +14,7 @@ namespace {
 struct Waiting {
   uint16_t connection;
   RequestPacket packet;
+  uint16_t length;
 };
 
 std::map<uint16_t, MemoryLink*> links;
@@ -32,7 +34,10 @@ MemoryLink::MemoryLink() : connection_(++last_connection) { links[connection_] =
 MemoryLink::~MemoryLink() { links.erase(connection_); }
 
 bool MemoryLink::Send(ConstBytes packet) {
-  if (connected) waiting.push_back({connection_, Load<RequestPacket>(packet)});
+  if (connected) {
+    const auto length = static_cast<uint16_t>(std::min(packet.size(), sizeof(RequestPacket)));
+    waiting.push_back({connection_, Load<RequestPacket>(packet), length});
+  }
   return connected;
 }
 
@@ -61,6 +66,7 @@ RequestPacket* XP_Receive() {
   EXPECT_FALSE(in_hand) << "a packet was never given back";
   if (waiting.empty()) return pc::Poll(), nullptr;
   XP_Sender = XP_Session = waiting.front().connection;
+  XP_Length = waiting.front().length;
   in_hand = waiting.front().packet;
   waiting.pop_front();
   return &*in_hand;
