@@ -127,7 +127,8 @@ std::optional<std::string> HostPath(std::string_view path);
 // ---- Drives and programs
 
 struct DiskSpace {
-  int32_t free, total;  // bytes, saturated at 2^31 - 1
+  int32_t free, total;         // bytes, saturated at 2^31 - 1
+  uint32_t free_kb, total_kb;  // the same in K, which reach past 2 GB
 };
 std::optional<DiskSpace> GetDiskSpace(char drive_letter);
 // The highest drive letter in use, and never one before E.

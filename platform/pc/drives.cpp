@@ -96,6 +96,10 @@ int32_t Saturated(uint64_t bytes) {
   return std::min<uint64_t>(bytes, std::numeric_limits<int32_t>::max());
 }
 
+uint32_t SaturatedKb(uint64_t bytes) {
+  return std::min<uint64_t>(bytes / 1024, std::numeric_limits<uint32_t>::max());
+}
+
 }  // namespace
 
 void MountDrives(const std::string& pc_directory) {
@@ -183,8 +187,10 @@ std::optional<DiskSpace> GetDiskSpace(char drive_letter) {
       statvfs((pc_root + '/' + ToUpper(drive_letter)).c_str(), &disk) != 0) {
     return FailWithNothing(Error::kInvalidDrive);
   }
-  return DiskSpace{pc::FreeSpaceOverride.value_or(Saturated(disk.f_bavail * disk.f_frsize)),
-                   Saturated(disk.f_blocks * disk.f_frsize)};
+  const uint64_t free = pc::FreeSpaceOverride ? std::max<int64_t>(*pc::FreeSpaceOverride, 0)
+                                              : uint64_t{disk.f_bavail} * disk.f_frsize;
+  const uint64_t total = uint64_t{disk.f_blocks} * disk.f_frsize;
+  return DiskSpace{Saturated(free), Saturated(total), SaturatedKb(free), SaturatedKb(total)};
 }
 
 char LastDrive() {

@@ -30,7 +30,7 @@ constexpr bool ChangesDisk(FileOp op) { return op != FileOp::kOpen && op != File
 inline std::function<Fault(FileOp op, std::string_view path)> FileHook;
 
 // When set, the free space that every drive reports.
-inline std::optional<int32_t> FreeSpaceOverride;
+inline std::optional<int64_t> FreeSpaceOverride;
 
 // For the layers that reach host files without DOS.
 inline Fault FaultAt(FileOp op, std::string_view path) {

@@ -3,6 +3,7 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 #include <vector>
@@ -21,7 +22,14 @@ class BlockPool {
   }
 
   void Free(const void* address) {
-    if (auto block = blocks_.extract(address)) used_ -= block.mapped().size() - kFenceSize;
+    auto block = blocks_.extract(address);
+    if (!block) return;
+    used_ -= block.mapped().size() - kFenceSize;
+    // A block given back holds the fill for a while, so that a write through a stale pointer
+    // shows.
+    std::ranges::fill(block.mapped(), kFenceByte);
+    freed_.push_back(std::move(block.mapped()));
+    if (freed_.size() > kFreedKept) freed_.pop_front();
   }
 
   bool Holds(const void* address) const { return blocks_.contains(address); }
@@ -34,6 +42,12 @@ class BlockPool {
     });
   }
 
+  bool FreedFillStands() const {
+    return std::ranges::all_of(freed_, [](const std::vector<uint8_t>& block) {
+      return std::ranges::count(block, kFenceByte) == std::ssize(block);
+    });
+  }
+
  private:
   // The sanitizer sees an overrun the moment it happens, but not one into a fence.
 #ifdef __SANITIZE_ADDRESS__
@@ -43,7 +57,10 @@ class BlockPool {
 #endif
   static constexpr uint8_t kFenceByte = 0x55;
 
+  static constexpr size_t kFreedKept = 32;
+
   std::map<const void*, std::vector<uint8_t>> blocks_;
+  std::deque<std::vector<uint8_t>> freed_;  // the last to go at the back
   size_t used_ = 0;
 };
 
@@ -118,6 +135,8 @@ int32_t FreeBytes() {
 }
 
 bool Check() { return heap_pool.FencesStand() && upper_pool.FencesStand(); }
+
+bool CheckFree() { return heap_pool.FreedFillStands() && upper_pool.FreedFillStands(); }
 
 }  // namespace heap
 

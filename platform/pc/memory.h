@@ -30,6 +30,8 @@ void Free(void* block);
 int32_t FreeBytes();  // saturated at 2^31 - 1
 // Whether the fences round every block of the heap and of upper memory still stand.
 bool Check();
+// Whether the blocks given back last still hold the fill that they were given back with.
+bool CheckFree();
 
 }  // namespace heap
 

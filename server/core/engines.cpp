@@ -1,5 +1,6 @@
 #include "server/core/engines.h"
 
+#include <optional>
 #include <utility>
 
 #include "server/core/config/server_config.h"
@@ -172,6 +173,18 @@ Choice NextToArchive() {
 
 bool ArchiverMayStart() { return (ArchiveQueue || LibraryQueue) && ShutdownState == kRunning; }
 
+// What could let an archive candidate go that had to wait: a conversion's end, an event that goes,
+// or one that is queued anew.
+struct ArchiveOutlook {
+  uint16_t t2d_waiting, d2t_waiting, events, archive_queue, library_queue;
+  bool operator==(const ArchiveOutlook&) const = default;
+};
+ArchiveOutlook ArchiveOutlookNow() {
+  return {T2DWaiting, D2TWaiting, QueueCount, ArchiveQueue, LibraryQueue};
+}
+// As it stood when the last scan took nothing, though some had to wait.
+std::optional<ArchiveOutlook> ArchiveSnapshot;
+
 void FinishArchiveEvent() { EngineDone(std::exchange(ArchiveEvent, 0), kArchiveQueued); }
 
 // One fetch serves a whole chain.
@@ -285,11 +298,15 @@ void PrinterCheck() {
 
 void ArchiveSelect() {
   FinishArchiveEvent();
+  // The scan would pass over the same events again; the conversions they wait for go on instead.
+  if (ArchiveSnapshot == ArchiveOutlookNow()) return ImageConvertStep();
   const auto [e, some_wait] = NextToArchive();
   if (e == 0) {
     if (!some_wait) ArchiveQueue = LibraryQueue = 0;
+    ArchiveSnapshot = some_wait ? std::optional(ArchiveOutlookNow()) : std::nullopt;
     return;
   }
+  ArchiveSnapshot.reset();
   if (EvFlagsA[e] & kAwaitsLibraryFetch) {
     CountFetchTaken(e);
   } else {

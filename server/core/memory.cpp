@@ -84,5 +84,8 @@ void MemStats() {
 void HeapCheck() {
   LogMessage("Heap:");
   if (!heap::Check()) LogMessage("-[NH]");
+  if (!heap::CheckFree()) LogMessage("-[FV]");
+  if (!heap::Check()) LogMessage("-[FH]");
+  if (!heap::CheckFree()) LogMessage("-[FV]");
   LogMessage("-[Done]");
 }

@@ -97,7 +97,7 @@ Value SwapMemory() {
 
 Value DiskSpace() {
   const auto disk = dos::GetDiskSpace(ServerDir[0]).value_or(dos::DiskSpace{});
-  return {Format("%d K of %d K", disk.free / kKilobyte, disk.total / kKilobyte)};
+  return {Format("%u K of %u K", disk.free_kb, disk.total_kb)};
 }
 
 // ---- Devices

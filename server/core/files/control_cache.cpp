@@ -6,6 +6,7 @@
 #include <list>
 
 #include "platform/pc/file.h"
+#include "server/core/config/server_config.h"
 #include "server/core/events/event_tables.h"
 #include "server/core/events/queue_state.h"
 #include "server/core/failure.h"
@@ -276,10 +277,15 @@ CacheFigures GetCacheFigures() {
 }
 
 void CacheStats() {
-  const unsigned count = slots.size();
-  const unsigned in_use = std::ranges::count_if(slots, &Slot::event);
+  // Both ways through the list: a slot that one way misses is lost to the cache.
   LogMessage("cache: \x1B");
+  unsigned backwards = 0, in_use = 0;
+  for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot, ++backwards) {
+    in_use += slot->event != 0;
+  }
   LogMessage("cache: \x1A");
-  Log("Cache: %u-%u/%u, %u/%u(%u)", count, count, count, in_use, kept_open,
-      kMaxKeptOpen - kept_open);
+  unsigned forwards = 0;
+  for (auto slot = slots.begin(); slot != slots.end(); ++slot) ++forwards;
+  Log("Cache: %u-%u/%u, %u/%u(%u)", backwards, forwards, static_cast<unsigned>(Config.cac), in_use,
+      kept_open, kMaxKeptOpen - kept_open);
 }

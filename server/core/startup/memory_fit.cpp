@@ -45,18 +45,18 @@ Fit Measure() {
   return fit;
 }
 
+// Advice on the machine changes no setting, so it is no reason to start again: a machine that
+// keeps both kinds of memory would never be fitted otherwise.
 void AdviseOnMemoryManagers(Fit& fit) {
   if (fit.xms == fit.ems) fit.xms = 0;  // one manager offers the same memory both ways
   if (fit.xms && fit.ems) {
     LogMessage("*** Both EMS and XMS memory found, please convert all to EMS ***");
-    ++fit.changes;
   }
   fit.ems_usable = HaveEms(4);
   if (fit.ems_usable) {
     fit.ems -= kEmsForOverlays;
   } else if (dos::GetVersion().major >= 5) {
     LogMessage("*** Please remove DOS=HIGH from CONFIG.SYS or provide EMS memory ***");
-    ++fit.changes;
   }
 }
 

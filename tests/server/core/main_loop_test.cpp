@@ -8,6 +8,7 @@
 #include "server/core/console/screen.h"
 #include "server/core/critical_error.h"
 #include "server/core/log.h"
+#include "server/core/memory.h"
 #include "server/core/program.h"
 #include "server/core/qrxmain.h"
 #include "server/core/requests/server_info.h"
@@ -157,6 +158,27 @@ TEST_F(MainLoop, EachPageShowsItsFigures) {
     Press({key});
     EXPECT_THAT(Screen(), HasSubstr(text)) << key;
   }
+}
+
+TEST_F(MainLoop, TheChecksReportWhatTheyFound) {
+  pc::FreeSpaceOverride = 5'000'000'000;
+  kbd::Type(' ');  // the fit waits for the operator to read what it did
+  Start("deb=2\ncac=10", {"/fit"});
+  Login("ANN").Submit({.destination = "1", .attachments = {{.contents = "x"}}, .date = 0x7021});
+  Press({'s'});
+  EXPECT_THAT(Screen(), HasSubstr(" 4882812 K of "));
+
+  // The fit has raised the setting for the next start; the slots are those of this one.
+  Press({'c'});
+  EXPECT_THAT(Screen(), HasSubstr("Cache: 10-10/254, 1/0(128)"));
+
+  Press({'t'});
+  EXPECT_THAT(Screen(), HasSubstr("Heap: --[Done]"));
+  auto* const block = static_cast<uint8_t*>(FarAlloc(100));
+  FarFree(block);
+  block[10] = 0;  // a write through a pointer that was given back
+  Press({'t'});
+  EXPECT_THAT(Screen(), HasSubstr("Heap: --[FV] --[FV] --[Done]"));
 }
 
 TEST(ConsoleWindow, IsCentredAlignedAndMarked) {

@@ -107,6 +107,21 @@ TEST_F(StartupTest, FitRaisesTheSettingsAndCancelsTheTestMessage) {
   }
 }
 
+TEST_F(StartupTest, FitSettlesAfterOneRunWhereBothKindsOfMemoryAreThere) {
+  ASSERT_EQ(InChildProcess([&] {
+              kbd::Type(' ');
+              Start("", {"/fit"});
+              EXPECT_THAT(LogText(), HasSubstr("Both EMS and XMS memory found"));
+              Stop();
+            }),
+            0);
+  kbd::Type(' ');
+  Start("", {"/fit", "/test"});
+  EXPECT_THAT(LogText(), HasSubstr("Both EMS and XMS memory found"));
+  EXPECT_THAT(LogText(), Not(HasSubstr("Server settings tuned")));
+  EXPECT_EQ(QueueCount, 1);  // the test message
+}
+
 TEST_F(StartupTest, TheTestMessageReachesThePublicMailbox) {
   Start("", {"/test"});
   EXPECT_EQ(RunUntilEnded(1), kStatusCompleted);
