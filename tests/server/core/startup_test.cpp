@@ -159,7 +159,7 @@ TEST_F(StartupTest, TheTaskFileTakesThePlaceOfTheOldBackupAndAddsNoNamelessEntry
   pc.Write("TALVEX.TSK", tasks);
   Start("deb=1");
   EXPECT_EQ(pc.Read("TALVEX.BAK"), tasks);
-  EXPECT_THAT(LogText(), Not(HasSubstr("!rename")));
+  EXPECT_THAT(LogText(), Not(HasSubstr("rename(")));
   EXPECT_EQ(PhonebookCount(), 1);
   EXPECT_THAT(LogText(), HasSubstr("TALVEX.TSK: Could not add phone-book entry ()"));
   EXPECT_THAT(LogText(), HasSubstr("TALVEX.TSK: Could not add phone-book entry ( )"));
@@ -174,9 +174,9 @@ TEST_F(StartupTest, MakesTheServersMailboxesButNoneNumberedZero) {
 }
 
 TEST_F(StartupTest, WhatTheSettingsFileSaidBeforeTheLogOpenedIsInTheLog) {
-  Start("cac=abc\nxyz=1");
+  Start("cac=abc\nxyz=1\x1B[2J");
   EXPECT_THAT(LogText(), HasSubstr("Bad value: 'cac=abc' in TALVEX.CFG, using '"));
-  EXPECT_THAT(LogText(), HasSubstr("Unknown keyword: 'xyz=1' in TALVEX.CFG"));
+  EXPECT_THAT(LogText(), HasSubstr("Unknown keyword: 'xyz=1 [2J' in TALVEX.CFG"));
 }
 
 TEST_F(StartupTest, TheTaskFileAddsNoUserPastTheLastMailbox) {
