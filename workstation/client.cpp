@@ -9,6 +9,7 @@ FTR Describe(const Attachment& attachment) {
   FTR ftr{};
   ftr.type = attachment.type;
   ftr.path = attachment.path;
+  ftr.text_size = attachment.narrow ? 1 : 0;
   return ftr;
 }
 

@@ -29,6 +29,7 @@ struct Attachment {
   FileType type = FileType::kText;
   std::string contents = {};
   std::string path = {};  // with "*" first it names a library file, and nothing is uploaded
+  bool narrow = false;    // text at 132 columns
 };
 
 struct Fax {

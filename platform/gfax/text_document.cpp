@@ -14,22 +14,25 @@
 namespace gfax {
 namespace {
 
-// Pages are set in fine resolution; lengths are in its pixels.
+// Pages are set in fine resolution; lengths are in its pixels. Both pitches fill the same height.
 constexpr int kPageHeight = 11 * kFaxFineYDpi;
-constexpr int kLinesPerPage = 66;
-constexpr int kLineHeight = 32;
-constexpr int kBaseline = 24;
-constexpr int kTopMargin = (kPageHeight - kLinesPerPage * kLineHeight) / 2;
+constexpr int kTextHeight = 2112;
+constexpr int kTopMargin = (kPageHeight - kTextHeight) / 2;
 constexpr int kBottom = kPageHeight - kTopMargin;
 constexpr size_t kTabWidth = 8;
 
 struct Pitch {
   size_t columns;
   int cell_width;
+  int lines;  // a page
+  int line_height;
+  int baseline;
   double em_height;
 };
-constexpr Pitch kWidePitch = {80, 20, 32};
-constexpr Pitch kNarrowPitch = {132, 12, 28};
+constexpr Pitch kWidePitch = {80, 20, 66, 32, 24, 32};
+constexpr Pitch kNarrowPitch = {132, 12, 88, 24, 18, 21};
+static_assert(kWidePitch.lines * kWidePitch.line_height == kTextHeight &&
+              kNarrowPitch.lines * kNarrowPitch.line_height == kTextHeight);
 
 constexpr char kEndOfText = 0x1A;
 
@@ -42,29 +45,43 @@ class TextDocument : public Document {
         pitch_(style.narrow ? kNarrowPitch : kWidePitch) {}
 
   std::optional<Page> NextPage() override {
-    if (started_ && !image_ && Trim(rest_).empty()) return std::nullopt;
-    started_ = true;
+    if (!PageFollows()) return std::nullopt;
     Bitmap sheet(kFaxWidth, std::max(kPageHeight, image_ ? image_->height() + 2 * kTopMargin : 0));
-    FillSheet(sheet);
+    FillSheet(&sheet, sheet.height());
     if (damaged_) return std::nullopt;
     return AtResolution({std::move(sheet), true}, style_.fine);
   }
   bool damaged() const override { return damaged_; }
 
+  // Sets the pages without drawing them: the page count that the line will see.
+  int CountPages() {
+    int pages = 0;
+    for (; PageFollows(); ++pages) FillSheet(nullptr, kPageHeight);
+    return pages;
+  }
+
  private:
-  void FillSheet(Bitmap& sheet) {
+  // The first page, or one with something on it.
+  bool PageFollows() {
+    if (started_ && !image_ && Trim(rest_).empty()) return false;
+    started_ = true;
+    return true;
+  }
+
+  void FillSheet(Bitmap* sheet, int height) {
     int y = kTopMargin;
     for (;;) {
       if (image_) {
-        if (y + image_->height() > sheet.height() - kTopMargin) return;
-        sheet.Draw(*image_, 0, y);
+        if (y + image_->height() > height - kTopMargin) return;
+        if (sheet) sheet->Draw(*image_, 0, y);
         y += image_->height();
         image_.reset();
       }
-      if (rest_.empty() || Skip("\f") || y + kLineHeight > kBottom) return;
+      if (rest_.empty() || Skip("\f") || y + pitch_.line_height > kBottom) return;
       if (TakeInclude()) continue;
-      DrawLine(sheet, TakeLine(), y);
-      y += kLineHeight;
+      const std::string line = TakeLine();
+      if (sheet) DrawLine(*sheet, line, y);
+      y += pitch_.line_height;
     }
   }
 
@@ -130,7 +147,7 @@ class TextDocument : public Document {
     for (uint8_t c : line.substr(0, pitch_.columns)) {
       if (c != ' ') {
         const Glyph& glyph = font.Render(pc::Glyph(c), size);
-        sheet.Draw(glyph.bitmap, x + glyph.left, y + kBaseline + glyph.top);
+        sheet.Draw(glyph.bitmap, x + glyph.left, y + pitch_.baseline + glyph.top);
       }
       x += pitch_.cell_width;
     }
@@ -145,9 +162,7 @@ class TextDocument : public Document {
   bool damaged_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<Document> OpenText(std::string_view contents, TextStyle style) {
+std::unique_ptr<TextDocument> MakeText(std::string_view contents, TextStyle style) {
   // A cover page holds what a user typed, which must not end it or spoil it.
   if (style.includes) return std::make_unique<TextDocument>(contents, style);
 
@@ -155,6 +170,17 @@ std::unique_ptr<Document> OpenText(std::string_view contents, TextStyle style) {
   const std::string_view text = TrimRight(contents.substr(0, contents.find(kEndOfText)), nul);
   if (text.find(nul) != text.npos) return nullptr;
   return std::make_unique<TextDocument>(text, style);
+}
+
+}  // namespace
+
+std::unique_ptr<Document> OpenText(std::string_view contents, TextStyle style) {
+  return MakeText(contents, style);
+}
+
+int CountTextPages(std::string_view contents, bool narrow) {
+  const std::unique_ptr<TextDocument> text = MakeText(contents, {.narrow = narrow});
+  return text ? text->CountPages() : 0;
 }
 
 }  // namespace gfax

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/imaging/pcx.h"
+#include "platform/imaging/tiff.h"
 #include "platform/pc/file.h"
 #include "server/core/files/control_cache.h"
 #include "server/core/files/file_layer.h"
@@ -42,18 +43,10 @@ FileType SniffFileType(std::string_view path) {
   return text == kPclJobStart ? FileType::kPcl : FileType::kText;
 }
 
-int CountTextPages(dos::Handle file, int lines_per_page) {
-  int pages = 1;
-  int lines = 0;
-  std::array<uint8_t, 8192> buffer;
-  for (int32_t count; (count = dos::Read(file, buffer)) > 0;) {
-    for (const uint8_t c : ConstBytes(buffer).first(count)) {
-      if (c == '\f' || (c == '\n' && ++lines == lines_per_page)) {
-        ++pages;
-        lines = 0;
-      }
-    }
-  }
+int CountTiffPages(std::string_view contents) {
+  TiffReader reader(ByteReader::FromMemory(AsBytes(contents)));
+  int pages = 0;
+  while (pages < kMostPagesCounted && reader.NextPage() == TiffReader::Result::kPage) ++pages;
   return pages;
 }
 

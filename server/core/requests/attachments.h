@@ -13,5 +13,6 @@ bool HasEveryAttachment(EventId e);
 // By its first bytes. Whatever is unknown or unreadable is text.
 FileType SniffFileType(std::string_view path);
 
-int CountTextPages(dos::Handle file, int lines_per_page);
+// As the board sends them: each page that it finds, up to the first that it cannot read.
+int CountTiffPages(std::string_view contents);
 int CountDcxPages(dos::Handle file);  // 0 for a file that is no DCX

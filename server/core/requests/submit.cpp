@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/scope_exit.h"
+#include "platform/gfax/text_document.h"
 #include "platform/pc/file.h"
 #include "server/core/clock.h"
 #include "server/core/config/server_config.h"
@@ -85,18 +86,23 @@ bool PutUploadsInPlace(const Draft& draft, const std::vector<int>& places) {
   return true;
 }
 
+// The pages that the board will send: text is counted as the board sets it.
 int CountPages(const ControlFile& header, const FTR& ftr, std::string_view path) {
-  constexpr int kLinesAt80Columns = 66;
-  constexpr int kLinesAt132Columns = 88;
   if (header.transfer_type == TransferType::kFile) return 1;
-  if (ftr.type != FileType::kDcx && ftr.type != FileType::kText) return 1;
+  if (ftr.type != FileType::kDcx && ftr.type != FileType::kText && ftr.type != FileType::kTiff) {
+    return 1;
+  }
   if (ftr.type == FileType::kText && NamesLibraryFile(ftr.path.view())) return 0;
   if (!dos::IsFile(path)) return 0;
 
-  const TrackedFile file(TrackedOpen(path, dos::kRead));
-  if (!file) return 0;
-  if (ftr.type == FileType::kDcx) return CountDcxPages(file.handle());
-  return CountTextPages(file.handle(), ftr.text_size ? kLinesAt132Columns : kLinesAt80Columns);
+  if (ftr.type == FileType::kDcx) {
+    const TrackedFile file(TrackedOpen(path, dos::kRead));
+    return file ? CountDcxPages(file.handle()) : 0;
+  }
+  const std::optional<std::string> contents = dos::ReadWholeFile(path);
+  if (!contents) return 0;
+  if (ftr.type == FileType::kTiff) return CountTiffPages(*contents);
+  return gfax::CountTextPages(*contents, ftr.text_size != 0);
 }
 
 // Fills in the attachment's type, size and pages, and notes the work that it needs.
@@ -115,8 +121,8 @@ void CompleteFtr(Draft& draft, int n, FTR& ftr) {
     // The converter supplies both.
     ftr.file_size = 1;
     ftr.page_count = 0;
-  } else if (ftr.page_count == 0 || work.dcx) {
-    // The page limit rests on this count, so a DCX has at least the pages that are in it.
+  } else {
+    // The page limit rests on this count, so an attachment has at least the pages that are in it.
     const int counted = std::min(CountPages(draft.header, ftr, path), int{UINT16_MAX});
     ftr.page_count = std::max<int>(ftr.page_count, counted);
   }

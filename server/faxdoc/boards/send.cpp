@@ -96,7 +96,9 @@ int16_t SubmitCall(EventId e, const BoardJob& job, int board) {
     TryTake(e, job.header.ftr_count);
     const int pages = SubmitAttachments(e, job, board);
     if (pages < 0) return pages;
-    if (Config.bfs > 0 && pages > Config.bfs && !(UserRights(EvOwner[e]) & kRightNoPageLimit)) {
+    // The limit is on what goes down the line, and a cover page goes too.
+    const int sent = pages + (job.header.cover_page ? 1 : 0);
+    if (Config.bfs > 0 && sent > Config.bfs && !(UserRights(EvOwner[e]) & kRightNoPageLimit)) {
       return kStatusTooManyPages;
     }
   }

@@ -1,10 +1,14 @@
 #include "server/faxdoc/gammafax/submission.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/format.h"
+#include "platform/gfax/page.h"
+#include "platform/imaging/pcx.h"
+#include "platform/imaging/tiff.h"
 #include "platform/pc/file.h"
 #include "server/core/config/server_config.h"
 #include "server/core/events/event_tables.h"
@@ -25,7 +29,6 @@ constexpr int16_t kAddresseeNsfLength = 34;
 constexpr uint8_t kSetUpNsf[] = {0x01, 0x00, 0x66};
 
 constexpr uint8_t kNsfAlways = 2;  // key nsf; 1 is for file transfers only
-constexpr uint8_t kWideText = 1;
 
 template <size_t N>
 bool Fits(const FixedText<N>&, std::string_view text) {
@@ -71,6 +74,18 @@ void LogMissingFile(EventId e, int attachment, bool alone, bool page_file, const
   }
 }
 
+// The driver knows an image by its first bytes and takes anything else for text: a file that is
+// typed as an image and is none would go out as a page of its bytes, or as a blank one.
+bool ReadsAsItsType(const std::string& path, FileType type) {
+  if (type != FileType::kPcx && type != FileType::kTiff) return true;
+  const std::optional<std::string> contents = dos::ReadWholeFile(path);
+  if (!contents) return true;  // the driver tells of that
+  const ConstBytes start = AsBytes(*contents);
+  if (type == FileType::kTiff ? !BeginsLikeTiff(start) : !BeginsLikePcx(start)) return false;
+  const std::unique_ptr<gfax::Document> image = gfax::OpenImage(*contents);
+  return image && image->NextPage();
+}
+
 // The attachment's path and options. A missing file is still named: the driver fails the call.
 std::optional<std::string> DocumentOf(EventId e, const ControlFile& header, int attachment,
                                       int board) {
@@ -88,10 +103,13 @@ std::optional<std::string> DocumentOf(EventId e, const ControlFile& header, int 
   }
   if (!dos::Exists(document)) {
     LogMissingFile(e, attachment, header.ftr_count == 1, page_files, document.c_str());
+  } else if (fax && !ReadsAsItsType(document, ftr->type)) {
+    Log("!GFaxSubmit: Unreadable image E=%d FTR=%d N='%s'", e, attachment, document.c_str());
+    return std::nullopt;
   }
   if (fax && ftr->type == FileType::kText) {
     if (header.transfer_type == TransferType::kFineFax) document += gfax::kFineOption;
-    if (ftr->text_size == kWideText) document += gfax::kNarrowOption;
+    if (ftr->text_size != 0) document += gfax::kNarrowOption;
   }
   return document;
 }

@@ -1,6 +1,8 @@
 #include "server/faxdoc/cover_sheet.h"
 
 #include "platform/pc/faults.h"
+#include "platform/pc/file.h"
+#include "server/core/config/server_config.h"
 #include "server/faxdoc/cover_variables.h"
 #include "tests/server/documents/engine_test.h"
 
@@ -156,6 +158,41 @@ TEST_F(CoverPage, ThatCannotBeMadeFailsItsEvent) {
                                 .output;
   EXPECT_EQ(audit, "-642|Bea\n-770|Bea\n");
   EXPECT_EQ(Ann().Call(Cas::kQueueStatus, {.dx = 3}).bx, 2);
+}
+
+using PageCount = EngineTest;
+
+// Text fills 66 lines a page at 80 columns and 88 at 132, and a text that ends with its last full
+// page has no page more; a TIFF file has each of its pages.
+TEST_F(PageCount, IsWhatReachesTheLineInTheHeaderOnTheCoverAndSummaryAndForTheLimit) {
+  pc.Write("TALVEX.COV", "$P pages\r\n");
+  pc.Write("TALVEX.SST", "$P pages\r\n");
+  Start("prs=25");
+  std::string wide, narrow;
+  for (int line = 1; line <= 2 * 66; ++line) wide += Format("line %d\n", line);
+  for (int line = 1; line <= 88; ++line) narrow += Format("line %d\n", line);
+  const workstation::Fax fax{
+      .destination = kFarNumber,
+      .attachments = {{.contents = wide},
+                      {.contents = narrow, .narrow = true},
+                      {FileType::kTiff, TiffFile({TestPage(1), TestPage(2)})}},
+      .cover_page = true};
+  constexpr uint32_t kPages = 1 + 2 + 1 + 2;
+
+  Config.bfs = kPages - 1;
+  const EventId over = Submit(fax);
+  EXPECT_EQ(Ann().Info(over)->header.total_pages, kPages);
+  EXPECT_EQ(RunUntilEnded(over), kStatusTooManyPages);
+  EXPECT_EQ(dos::ReadWholeFile(CoverName(over)), Format("%u pages\r\n", kPages));
+
+  Config.bfs = kPages;
+  const EventId e = Submit(fax);
+  EXPECT_EQ(RunUntilEnded(e), kStatusCompleted);
+  EXPECT_EQ(PagesOnTheLine().size(), kPages);
+  EXPECT_EQ(Ann().Info(e)->header.pages_sent, kPages);
+  EXPECT_EQ(Ann().Info(e)->header.total_pages, kPages);
+  Settle();
+  EXPECT_EQ(ReadHostFile(Printer()), Format("\033E%u pages\r\n\033E", kPages));
 }
 
 using SummarySheet = EngineTest;

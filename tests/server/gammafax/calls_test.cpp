@@ -444,6 +444,24 @@ TEST_F(BoardStart, ClearsWhatTheLastRunLeftAndAnswersAsConfigured) {
 
 namespace {
 
+TEST_F(Calling, AnImageThatIsNotOneFailsItsSendAndIsNotFaxedAsText) {
+  Start();
+  TestUser& ann = Login("ANN");
+  const workstation::Attachment cases[] = {
+      {FileType::kPcx, ""},
+      {FileType::kTiff, "Dear Sir"},
+      {FileType::kPcx, TiffFile({TestPage(1)})},
+      {FileType::kTiff, PcxFile(TestPage(1))},
+      {FileType::kPcx, PcxFile(TestPage(1)).substr(0, 128)},
+  };
+  for (const workstation::Attachment& image : cases) {
+    const Fax fax{.destination = "555", .attachments = {{.contents = "first"}, image}};
+    EXPECT_EQ(RunUntilEnded(ann.Submit(fax)), kStatusNotSubmitted) << image.contents.size();
+  }
+  EXPECT_THAT(Calls("555"), IsEmpty());
+  EXPECT_TRUE(Logged("GFaxSubmit: Unreadable image E=5 FTR=2 N='C:\\TALVEX\\BOARD01\\"));
+}
+
 TEST_F(Calling, AFastDirectoryThatIsNotThereIsNamedInTheLog) {
   // Without retries: a board that cannot be given the files is tried again, as a busy line is.
   Start("vdi=C:\\NOPE\nret=");
