@@ -169,11 +169,12 @@ TEST_F(Commits, CompleteTheHeaderAndEveryFtr) {
 
   const std::string file = *ann.ReadFile(e, 0);
   EXPECT_EQ(file.substr(2, 2), "\1\0"s);
-  EXPECT_EQ(file.substr(127, 4), "\12\0\0\0"s);
+  EXPECT_EQ(file.substr(127, 4), "\11\0\0\0"s);
   EXPECT_EQ(file.substr(196, 10), "\0\0\0\0\0\0\0\0\1\0"s);
   EXPECT_EQ(file[217], 1);
   const std::vector<FTR> ftrs = *ann.ReadFtrs(e);
-  const int pages[] = {2, 3, 3, 1};
+  // A text that ends with its last full page makes no blank page after it.
+  const int pages[] = {1, 3, 3, 1};
   for (int n = 0; n < 4; ++n) {
     EXPECT_EQ(ftrs[n].page_count, pages[n]) << n;
     EXPECT_EQ(ann.ReadFile(e, n + 1), n == 1 ? dcx : fax.attachments[n].contents) << n;
