@@ -79,7 +79,7 @@ int FillArea(Page& page, int turn, std::span<const Ring> rings, FillRule rule, P
       in_span = inside;
     }
   }
-  return std::max(last_row - first_row, 0);
+  return static_cast<int>(std::max<int64_t>(int64_t{last_row} - first_row, 0));
 }
 
 void MakeAnticlockwise(Ring& ring) {

@@ -14,6 +14,7 @@ constexpr double kDefaultRelativeWidth = 0.1;  // of the diagonal from P1 to P2,
 constexpr int kWhitePen = 0;
 constexpr int kPreviousLineType = 99;
 constexpr int kLineTypes = 8;
+constexpr double kDefaultPatternLength = 4;  // percent of the diagonal
 
 // Each line type is a dash, then a gap, then so on, in percent of the pattern. A dash of 0 is a
 // dot.
@@ -37,6 +38,10 @@ constexpr int kFirstDigit = 63;
 constexpr int kLastDigitOffset64 = 191, kLastDigitOffset32 = 95;
 constexpr char kSelectPen = ':', kPenUp = '<', kFractionBits = '>', kAbsolute = '=',
                kSevenBit = '7';
+
+// Beyond what any plot needs, and short of overflowing.
+constexpr int64_t kLargestDigitPlace = int64_t{1} << 40;
+constexpr int kMostFractionBits = 26;
 
 enum ScalingType { kAnisotropic = 0, kIsotropic = 1, kPointFactor = 2 };
 
@@ -144,8 +149,8 @@ bool Plotter::ObeySetting(const Instruction& instruction) {
         break;
       }
       if (std::abs(type) > kLineTypes) break;
-      line_type_ = LineType{type, number(1, 4), number(2, 0) == 1};
-      if (line_type_->length <= 0) line_type_->length = 4;
+      line_type_ = LineType{type, number(1, kDefaultPatternLength), number(2, 0) == 1};
+      if (line_type_->length <= 0) line_type_->length = kDefaultPatternLength;
       break;
     }
     case Mnemonic("FT"):
@@ -345,8 +350,11 @@ PixelRect Plotter::Clip() const {
   clip = {std::max(clip.left, 0), std::max(clip.top, 0),
           std::min(clip.right, static_cast<int>(page.x)),
           std::min(clip.bottom, static_cast<int>(page.y))};
-  if (window_) {
-    const PixelRect window = RectBetween(PixelOf(window_->first), PixelOf(window_->second));
+  const Point low = window_ ? PixelOf(window_->first) : Point{},
+              high = window_ ? PixelOf(window_->second) : Point{};
+  // A window that absurd scaling has put nowhere clips nothing.
+  if (window_ && std::isfinite(low.x + low.y + high.x + high.y)) {
+    const PixelRect window = RectBetween(low, high);
     clip = {std::max(clip.left, window.left), std::max(clip.top, window.top),
             std::min(clip.right, window.right), std::min(clip.bottom, window.bottom)};
   }
@@ -432,7 +440,7 @@ void Plotter::PolylineEncoded(std::string_view coded) {
     const bool continues = c >= kFirstDigit && c < kFirstDigit + base;
     const bool ends = c >= last_offset && c < last_offset + base;
     if (!continues && !ends) continue;
-    if (place > (int64_t{1} << 40)) place = int64_t{1} << 40;  // what no plot needs
+    place = std::min(place, kLargestDigitPlace);
     value += (c - (ends ? last_offset : kFirstDigit)) * place;
     place *= base;
     if (!ends) continue;
@@ -443,7 +451,7 @@ void Plotter::PolylineEncoded(std::string_view coded) {
       FlushLine();
       pen_number_ = Whole(number(whole));
     } else if (flag == kFractionBits) {
-      fraction_bits = std::clamp(Whole(number(whole)), 0, 26);
+      fraction_bits = std::clamp(Whole(number(whole)), 0, kMostFractionBits);
     } else {
       pending.push_back(whole);
       if (pending.size() < 2) continue;

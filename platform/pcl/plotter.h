@@ -71,7 +71,7 @@ class Plotter {
   };
   struct LineType {
     int type;
-    double length = 4;
+    double length;
     bool in_millimetres = false;
   };
   struct FillType {

@@ -14,6 +14,7 @@ constexpr double kLeastChord = 0.5, kGreatestChord = 180;  // degrees
 constexpr double kDefaultHatchSpacing = 1;                 // percent of the diagonal
 constexpr int kMostHatchLines = 4000;
 constexpr int kMostCurvePieces = 128;
+constexpr double kCurvePiece = 10;  // plotter units, a quarter of a millimetre
 
 enum FillKindOfPlotter {
   kSolid = 1,
@@ -146,9 +147,8 @@ void Plotter::Curves(const std::vector<double>& numbers, bool relative) {
     const Point q0 = ToPlotter(p0), q1 = ToPlotter(p1), q2 = ToPlotter(p2), q3 = ToPlotter(p3);
     const auto distance = [](Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); };
     const double length = distance(q0, q1) + distance(q1, q2) + distance(q2, q3);
-    // A piece about every quarter of a millimetre.
     const int pieces =
-        std::clamp(Whole(std::isfinite(length) ? length / 10 : 1), 1, kMostCurvePieces);
+        std::clamp(Whole(std::isfinite(length) ? length / kCurvePiece : 1), 1, kMostCurvePieces);
     std::vector<Point> points;
     for (int k = 1; k <= pieces; ++k) {
       const double t = static_cast<double>(k) / pieces, u = 1 - t;

@@ -97,6 +97,8 @@ TEST_F(Plotting, ScalingFramesAndRotationPlaceThePlot) {
       {"~*p300x600Y~%1BPR;PD1016,0;~%0A", {255, 489, 459, 492}},
       {"~*p300x600Y~%1BPR;PU1016,0;~%1A~*c300a300b0P", {459, 490, 663, 686}},
       {"~*p300x600Y~%1BPR;PU1016,0;~%0A~*c300a300b0P", {255, 490, 459, 686}},
+      // Entered again at the pen, wherever the cursor has gone.
+      {"~*p300x600Y~%1BPR;PU1016,0;~%0A~*p0x0Y~%0BPD1016,0;~%0A", {459, 489, 663, 492}},
       // The plot lies as the page does: in landscape the cursor is at the sheet's lower left.
       {"~&l1O~*p0x300Y~%1BPR;PD1016,0;~%0A", {305, 1921, 308, 2117}},
       {"~*p0x300Y~&a90P~%1BPR;PD1016,0;~%0A", {51, 293, 255, 296}},
