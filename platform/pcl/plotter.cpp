@@ -242,6 +242,7 @@ void Plotter::SetDefaults() {
   line_type_.reset();
   dash_position_ = {};
   fill_type_ = {};
+  raster_fills_ = {};
   transparent_ = true;
   scaling_.reset();
   window_.reset();

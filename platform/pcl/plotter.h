@@ -6,6 +6,7 @@
 // fills, and plotter_labels.cpp the text.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,6 +130,7 @@ class Plotter {
   void FillRings(std::vector<std::vector<Point>> rings, FillRule rule);
   void Hatch(const std::vector<std::vector<Point>>& rings, FillRule rule, double spacing,
              double angle);
+  void DefineRasterFill(const std::vector<double>& numbers);
   void Paint(const std::vector<Ring>& pieces, FillRule rule, const Brush& brush);
   Point StrokePixelOf(Point place) const;
   void PaintPixels(const std::vector<Ring>& rings, FillRule rule, const Brush& brush);
@@ -162,6 +164,7 @@ class Plotter {
   std::optional<LineType> line_type_, previous_line_type_;
   DashPosition dash_position_;
   FillType fill_type_;
+  std::array<std::shared_ptr<const Pattern>, 8> raster_fills_;  // by RF, for FT 11
   bool transparent_ = true;
   double chord_ = 5;  // degrees
 

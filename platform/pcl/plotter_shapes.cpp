@@ -91,6 +91,9 @@ bool Plotter::ObeyShape(const Instruction& instruction) {
     case Mnemonic("EP"):
       if (!in_polygon_) StrokePolygon();
       break;
+    case Mnemonic("RF"):
+      DefineRasterFill(n);
+      break;
     case Mnemonic("FP"):
       if (!in_polygon_) FillPolygon(number(0, 0) == 1 ? FillRule::kNonZero : FillRule::kEvenOdd);
       break;
@@ -251,6 +254,30 @@ void Plotter::FillPolygon(FillRule rule) {
 
 // ---- Fills
 
+// RF index, width, height, then a pen number for each of its dots, row by row: 0 is white. Each dot
+// is a dot of the printer, at 300 to the inch.
+void Plotter::DefineRasterFill(const std::vector<double>& numbers) {
+  constexpr int kLargestSide = 64;
+  if (numbers.empty()) {
+    raster_fills_ = {};
+    return;
+  }
+  const int index = Whole(numbers[0]) - 1;
+  if (index < 0 || index >= std::ssize(raster_fills_)) return;
+  raster_fills_[index].reset();
+  if (numbers.size() < 3) return;
+  const int width = Whole(numbers[1]), height = Whole(numbers[2]);
+  if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide ||
+      std::ssize(numbers) < 3 + width * height) {
+    return;
+  }
+  Bitmap tile(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) tile.Set(x, y, numbers[3 + y * width + x] != 0);
+  }
+  raster_fills_[index] = std::make_shared<Pattern>(Pattern{std::move(tile), Point{kDot, kDot}});
+}
+
 void Plotter::FillRings(std::vector<std::vector<Point>> rings, FillRule rule) {
   const int type = fill_type_.type;
   if (type == kParallelLines || type == kCrossHatch) {
@@ -268,7 +295,12 @@ void Plotter::FillRings(std::vector<std::vector<Point>> rings, FillRule rule) {
     if (type == kShading) brush.pattern = ShadePattern(std::clamp(option, 0, 100));
     if (type == kPclHatch) brush.pattern = HatchPattern(option);
     if (type == kPclPattern) brush.pattern = downloaded_pattern_(option);
-    if (type == kUserPattern) return progress_.Omit(Error::kPlotterGraphics);
+    if (type == kUserPattern) {
+      const int index = option - 1;
+      if (index >= 0 && index < std::ssize(raster_fills_)) brush.pattern = raster_fills_[index];
+      // A fill with a pattern that was never defined is one that the printer cannot draw.
+      if (!brush.pattern) return progress_.Omit(Error::kPlotterGraphics);
+    }
     if (type == kPclHatch && !brush.pattern) return;
     brush.opaque = !transparent_;
   }

@@ -64,8 +64,9 @@ TEST_F(Contract, WhatCannotBeDrawnIsAnErrorOfItsOwn) {
        Error::kNone},
       {"~Ea~%1BIN;SP1;PD100,100;~%0A", Result::kDone, Error::kNone},
       {"~Ea~%1BIN;SP1;CO\"PD\";PU5,5;~%0A", Result::kDone, Error::kNone},
-      // A fill with a pattern of HP-GL/2's own.
+      // A fill with a pattern of HP-GL/2's own that it never defined.
       {"~Ea~%1BIN;FT11,1;RR100,100;~%0A", Result::kIncomplete, Error::kPlotterGraphics},
+      {"~Ea~%1BIN;RF1,1,1,1;FT11,1;RR100,100;~%0A", Result::kDone, Error::kNone},
       {"~Ea" + outline_font + "~(1Xb", Result::kIncomplete, Error::kUnsupportedFont},
       {"~Ea" + outline_font + "b", Result::kDone, Error::kNone},
       {"~Ea~*b7m1Wx", Result::kIncomplete, Error::kUnsupportedRaster},

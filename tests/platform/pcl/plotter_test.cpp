@@ -184,6 +184,9 @@ TEST_F(Plotting, FillTypesAreThePrintersPatterns) {
       {Plot("FT21,1;PU1016,1016;RA2032,2032;"), kPclSquare + "1g3P"},
       {Plot("FT21,6;PU1016,1016;RR1016,1016;"), kPclSquare + "6g3P"},
       {"~*c7G" + checks + Plot("FT22,7;" + kSquare + "FP;"), "~*c7G" + checks + kPclSquare + "4P"},
+      // The same pattern of 8 by 2 dots, defined in HP-GL/2.
+      {Plot("RF3,8,2,1,1,1,1,0,0,0,0,2,2,2,2,0,0,0,0;FT11,3;" + kSquare + "FP;"),
+       "~*c7G" + checks + kPclSquare + "4P"},
       // Transparent, the white of a pattern leaves what is under it; opaque, it covers it.
       {Plot("PU1016,1016;RA2032,2032;FT10,50;RA2032,2032;"), kPclSquare + "0P"},
       {Plot("PU1016,1016;RA2032,2032;TR0;FT10,50;RA2032,2032;"), kPclSquare + "50g2P"},
