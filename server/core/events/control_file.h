@@ -38,6 +38,7 @@ inline constexpr int16_t kStatusConversionFailed = -642;
 inline constexpr int16_t kStatusTooManyPages = -648;
 inline constexpr int16_t kStatusNotSubmitted = -650;
 inline constexpr int16_t kStatusFileMissing = -770;
+inline constexpr int16_t kStatusUnreadable = -779;      // a page that came in cannot be read
 inline constexpr int16_t kStatusUnknownResult = -1118;  // one that the error map lacks
 inline constexpr int16_t kStatusNoResult = -1123;       // the board went idle during the send
 inline constexpr int16_t kStatusCancelled = -1124;

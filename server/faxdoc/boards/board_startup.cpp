@@ -1,10 +1,12 @@
 #include "server/faxdoc/boards/board_startup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/gfax/locations.h"
 #include "platform/pc/file.h"
@@ -43,6 +45,12 @@ constexpr int kLongestWait = 180;
 
 constexpr uint8_t kAnsSwitches = 2;
 constexpr uint32_t kResetSeconds = 1800;
+// A board that asks for so many resets in a row, without working in between, cannot be revived.
+constexpr int kMostFailedResets = 3;
+// How often a disabled board is brought back. Older servers counted 65,536 turns of their main
+// loop, about a minute on the PC; here the loop sleeps while it waits, and turns are no measure of
+// time.
+constexpr uint32_t kRefreshSeconds = 60;
 
 std::span<BoardStatusBlock> status_cache;
 
@@ -52,7 +60,15 @@ struct PendingReset {
 };
 std::optional<PendingReset> pending_reset;
 uint32_t dead_board_mask = 0;
-uint16_t turns_to_refresh = 0xFFFF;
+uint32_t next_refresh = 0;
+
+// The resets of a board since it was last seen working.
+struct Revival {
+  int resets = 0;
+  uint32_t began = 0;     // when the first was asked for
+  bool given_up = false;  // and the log says so
+};
+std::array<Revival, kMaxBoards + 1> revivals;
 
 // ---- Start-up
 
@@ -186,10 +202,35 @@ void FollowReset() {
   }
 }
 
+// Once a board has failed often enough, each further request disables it again without a reset,
+// which would hold up every board's sends.
+bool CannotBeRevived(int board) {
+  const Revival& revival = revivals[board];
+  return revival.resets >= kMostFailedResets ||
+         (revival.resets > 0 && ServerTime() >= revival.began + kResetSeconds);
+}
+
+void GiveUpOnBoard(int board) {
+  Revival& revival = revivals[board];
+  if (!std::exchange(revival.given_up, true)) {
+    Log("!Board %d cannot be revived after %d resets : disabling board %d", board, revival.resets,
+        board);
+  }
+  DisableBoard(board);
+}
+
+// A board that comes back gets one more reset before it is disabled again.
 void RefreshBoards() {
   BoardsAnswerOn();
   if (Config.deb) Log("RstBrdHook : _deadBoardMask : 0x%.8x", dead_board_mask);
-  if (dead_board_mask != 0 && AllBoardsIdle()) dead_board_mask = 0;
+  if (dead_board_mask == 0 || !AllBoardsIdle()) return;
+  for (int board = 1; board <= kMaxBoards; ++board) {
+    if (dead_board_mask & BoardBit(board)) {
+      revivals[board].resets = std::min(revivals[board].resets, kMostFailedResets - 1);
+      revivals[board].began = ServerTime();
+    }
+  }
+  dead_board_mask = 0;
 }
 
 }  // namespace
@@ -239,7 +280,10 @@ void BoardsAnswerOff() { SwitchAnswering(false); }
 void BoardsAnswerOn() { SwitchAnswering(true); }
 
 void RequestBoardReset(int board) {
-  if (pending_reset) return;
+  if (pending_reset || (dead_board_mask & BoardBit(board))) return;
+  if (CannotBeRevived(board)) return GiveUpOnBoard(board);
+  Revival& revival = revivals[board];
+  if (revival.resets++ == 0) revival.began = ServerTime();
   Log("!Reset request : board %d : suspending transmission", board);
   pending_reset = {board, ServerTime() + kResetSeconds};
   BoardsAnswerOff();
@@ -253,7 +297,12 @@ void RstBrdHook() {
   if (ShutdownState != kRunning) return;
   if (pending_reset) {
     FollowReset();
-  } else if (--turns_to_refresh == 0) {
-    RefreshBoards();
+  } else if (ServerTime() >= next_refresh) {
+    if (next_refresh != 0) RefreshBoards();
+    next_refresh = ServerTime() + kRefreshSeconds;
   }
+}
+
+void NoteBoardWorking(int board) {
+  if (board >= 1 && board <= kMaxBoards) revivals[board] = {};
 }

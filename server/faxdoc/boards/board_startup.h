@@ -20,7 +20,10 @@ BoardStatusBlock& BoardCache(int board);
 void BoardsAnswerOff();
 void BoardsAnswerOn();
 
+// After a few resets in a row that leave the board as dead as it was, it is disabled instead.
 void RequestBoardReset(int board);
+// The board's channel reads as working: any resets that came before have done their work.
+void NoteBoardWorking(int board);
 // Whether the board may not start a send: some board's reset is pending, or this one is disabled.
 bool BoardSuspended(int board);
 // Called on each turn of the main loop.

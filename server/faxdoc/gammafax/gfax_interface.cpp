@@ -262,6 +262,7 @@ bool GFaxStatus(int board, BoardStatusBlock& block) {
     RequestBoardReset(board);
     return false;
   }
+  if (!dead) NoteBoardWorking(board);
 
   Channel& channel = channels[board];
   channel.reading = {memory.flags, memory.phase};

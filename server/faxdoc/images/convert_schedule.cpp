@@ -171,6 +171,23 @@ bool DescribeAttachment(FileType type, int pages, uint32_t size) {
   return WriteFtr(T2DEvent, *header, T2DAttach, *ftr);
 }
 
+// What the converter cannot read, nobody can: the page came in damaged. A write that failed leaves
+// the pages as good as they were.
+bool PageUnreadable(uint16_t result) {
+  constexpr uint16_t kUnreadable = (kStepInvalid | kStepNotBilevel | kStepReadError) & ~kStepFailed;
+  return result & kUnreadable;
+}
+
+// Its owner must not take the fax for whole when it says completed.
+void MarkUnreadable() {
+  Log("!Received fax e#%u: page %d (%s) cannot be read", T2DEvent, t2d_page,
+      T2DPageName(t2d_page).c_str());
+  std::optional<ControlFile> header = ReadHeader(T2DEvent);
+  if (!header) return;
+  header->status = kStatusUnreadable;
+  WriteHeader(T2DEvent, *header);
+}
+
 // The attachment stays what it was, its TIFF page files, which a workstation can open one by one.
 // A DCX file with some of the pages would pass for the whole fax.
 void T2DFailed(uint16_t result) {
@@ -231,7 +248,10 @@ void T2DStart() {
 void T2DStep() {
   const uint16_t result = TiffToDcxStep(T2DRowsLeft, T2DPagesLeft);
   T2DBusy = result & kStepMore;
-  if (result & kStepFailed) T2DFailed(result);
+  if (result & kStepFailed) {
+    if (PageUnreadable(result)) MarkUnreadable();
+    T2DFailed(result);
+  }
 }
 
 // Received faxes are not in the queue index yet.

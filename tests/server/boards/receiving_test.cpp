@@ -38,6 +38,17 @@ TEST_F(Receiving, RoutesByAddresseeThenBoardThenCaller) {
   }
 }
 
+TEST_F(Receiving, SaysSoWhenAPageThatCameInCannotBeRead) {
+  Start();
+  TestUser& ann = Login("ANN");
+  PlaceCall(Line("101"), "call", "kind=fax\ncsid=Far End\n",
+            {TiffFile({TestPage(1)}), "no page at all", TiffFile({TestPage(3)})});
+  ASSERT_TRUE(RunUntilReceived(1));
+  const EventId e = ann.List(kReceiveQueue).at(0);
+  EXPECT_EQ(ann.Info(e)->header.status, kStatusUnreadable);
+  EXPECT_THAT(LogText(), HasSubstr("Received fax e#1: page 2 (C:\\TALVEX\\GRP62"));
+}
+
 TEST_F(Receiving, LeavesTheCallWithTheDriverUntilThereIsANumber) {
   Start();
   const EventId sent = Queued(Login("ANN").Submit(FaxTo("1")));

@@ -364,10 +364,42 @@ TEST_F(Calling, AResetThatFindsNoQuietMomentDisablesItsBoard) {
   RunFor(2min);
   EXPECT_TRUE(Logged(dead == 1 ? "disabling board 1" : "disabling board 2"));
 
+  // Until the next periodic refresh finds every board idle.
   ann.Call(Cas::kAbort);
-  RunFor(10s);
-  EXPECT_FALSE(BoardSuspended(busy));
+  EXPECT_TRUE(RunUntil([&] { return !BoardSuspended(busy); }, 10s));
   EXPECT_TRUE(BoardSuspended(dead));
+}
+
+// Without an INIT line for it, no reset brings a dead channel back.
+TEST_F(Calling, ABoardThatNoResetRevivesIsDisabledAndTriedAgainOnceAMinute) {
+  pc.Write("C:\\GFAX\\GFAX.$DC", "INIT 2\r\n");
+  Start();
+  const auto count = [this](std::string_view text) {
+    const std::string log = LogText();
+    int found = 0;
+    for (size_t at = log.find(text); at != log.npos; at = log.find(text, at + 1)) ++found;
+    return found;
+  };
+  constexpr std::string_view kReset = "Reset request : board 1 : suspending";
+  constexpr std::string_view kDisabled = "Board 1 cannot be revived after 3 resets : disabling";
+  gfax::KillChannel(1);
+  RunFor(30s);
+  EXPECT_EQ(count(kReset), 3);
+  EXPECT_EQ(count(kDisabled), 1);
+  EXPECT_TRUE(BoardSuspended(1));
+  EXPECT_FALSE(BoardSuspended(2));
+
+  RunFor(5min);
+  EXPECT_GE(count(kReset), 3 + 4);
+  EXPECT_LE(count(kReset), 3 + 6);
+  EXPECT_EQ(count(kDisabled), 1);
+
+  pc.Write("C:\\GFAX\\GFAX.$DC", "INIT 1\r\nINIT 2\r\n");
+  RunFor(2min);
+  EXPECT_FALSE(BoardSuspended(1));
+  const int resets = count(kReset);
+  RunFor(5min);
+  EXPECT_EQ(count(kReset), resets);
 }
 
 using BoardStart = Calling;
