@@ -32,6 +32,7 @@ struct Channel {
   uint32_t last_active = 0;
   uint32_t first_page_counter = 0;
   ChannelReading reading;
+  bool unreadable = false;  // its status memory, and the log has said so
 };
 std::array<Channel, kMaxBoards + 1> channels;
 
@@ -254,7 +255,11 @@ bool GFaxStatus(int board, BoardStatusBlock& block) {
   if (!IsBoard(board)) return true;
   const std::optional<GFaxStatusMem> read = GFaxReadStatusMem(board);
   const GFaxStatusMem memory = read.value_or(GFaxStatusMem{});  // then it counts as dead
-  if (!read) Log("!GFax/STATUS: chan=%d, stat=%d", board, memory.state.get());
+  // Once for each run of failed reads: the status is read every second.
+  if (!read && !std::exchange(channels[board].unreadable, true)) {
+    Log("!GFax/STATUS: chan=%d, stat=%d", board, memory.state.get());
+  }
+  if (read) channels[board].unreadable = false;
 
   const bool dead = memory.state == gfax::kChannelDead || memory.state == gfax::kChannelLoading;
   const bool sending = Boards[board].event != 0;

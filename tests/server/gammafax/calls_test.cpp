@@ -402,6 +402,19 @@ TEST_F(Calling, ABoardThatNoResetRevivesIsDisabledAndTriedAgainOnceAMinute) {
   EXPECT_EQ(count(kReset), resets);
 }
 
+// A board that the driver does not have is a dead one, whose status is read in vain every second.
+TEST_F(Calling, ABoardThatTheDriverLacksIsDisabledAndItsStatusLoggedOnce) {
+  setenv("TALVEX_NUMBERS", "101", 1);
+  pc::Boot();
+  Start({}, {"/override"});
+  RunFor(3min);
+  EXPECT_TRUE(Logged("Board 2 cannot be revived after 3 resets : disabling board 2"));
+  const std::string log = LogText(), line = "GFax/STATUS: chan=2, stat=0";
+  ASSERT_TRUE(Logged(line.c_str()));
+  EXPECT_EQ(log.find(line), log.rfind(line));
+  EXPECT_EQ(RunUntilEnded(Login("ANN").Submit(Text())), kStatusCompleted);
+}
+
 using BoardStart = Calling;
 
 TEST_F(BoardStart, EachFailureHasItsExitCode) {
