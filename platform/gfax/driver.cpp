@@ -32,7 +32,10 @@ class Driver {
     for (size_t board = 1; board < status_.size(); ++board) {
       channels_.emplace_back(board, status_[board]);
     }
-    if (const std::string queue = QueuePath(); !queue.empty()) ClearLock(queue);
+    if (const std::string queue = QueuePath(); !queue.empty()) {
+      ClearLock(queue);
+      SetAsideIfDamaged(queue);  // the calls that it held are entered again from their files
+    }
     line::RemoveOldDrafts();
     PutQueueInOrder();
     Schedule();
@@ -130,7 +133,7 @@ class Driver {
   // Until this succeeds the boards stand still: they would have nowhere to report to.
   void PutQueueInOrder() {
     queue_in_order_ = SettleAnsweredCalls();
-    if (!recovered_) recovered_ = queue_in_order_ = queue_in_order_ && RemoveStrayFiles();
+    if (!recovered_) recovered_ = queue_in_order_ = queue_in_order_ && RecoverStoredCalls(true);
     next_attempt_ = pc::Now() + kRetryPause;
   }
 

@@ -37,6 +37,31 @@ std::string StoredFile(const QueueRecord& record, int n) {
   return StoredName(record, n, record.file_transfer ? "BIN" : "TIF");
 }
 
+// A call that has been taken off the line has a copy of its record beside its pages, until the
+// server has taken the call in. So a queue file that is lost or damaged loses no call: its record
+// is entered again.
+constexpr char kRecordExtension[] = "REC";
+std::string RecordFile(const QueueRecord& record) {
+  return StoredName(record, 0, kRecordExtension);
+}
+
+bool WriteRecordFile(const QueueRecord& record) {
+  return dos::WriteWholeFile(RecordFile(record), BytesOf(record));
+}
+
+std::optional<QueueRecord> ReadRecordFile(std::string_view name) {
+  const std::optional<std::string> stored = dos::ReadWholeFile(dos::JoinPath(StoreDir(), name));
+  if (!stored || stored->size() != sizeof(QueueRecord)) return std::nullopt;
+  const QueueRecord record = Load<QueueRecord>(AsBytes(*stored));
+  const bool own = record.type == kReceivedRecord && name.starts_with(Stem(record.ticket));
+  return own ? std::optional(record) : std::nullopt;
+}
+
+bool IsRecordFile(std::string_view name) {
+  return name.size() == kNameLength &&
+         name.substr(kStemLength) == std::string("000.") + kRecordExtension;
+}
+
 std::vector<std::string> StoredFiles(std::string_view stem) {
   return dos::FindFiles(dos::JoinPath(StoreDir(), std::string(stem) + "*.*"));
 }
@@ -77,8 +102,12 @@ QueueRecord ReceivedRecord(const line::Contents& contents, int board) {
 }  // namespace
 
 bool RoomForCall() {
-  const QueueFile queue(QueuePath());
-  return queue.result() == kQueueOk && queue.Records(kReceivedList).size() < kMostWaitingCalls;
+  {
+    const QueueFile queue(QueuePath());
+    if (queue.result() == kQueueOk) return queue.Records(kReceivedList).size() < kMostWaitingCalls;
+  }
+  MendQueueFile();
+  return false;
 }
 
 std::unique_ptr<IncomingCall> IncomingCall::Answer(const std::string& call, int board) {
@@ -143,6 +172,8 @@ bool SettleAnsweredCalls() {
     if (!taken) return false;
     if (!*taken) {
       queue.Remove(record);
+    } else if (!WriteRecordFile(record)) {
+      return false;
     } else if (queue.MoveToTail(record, kReceivedList) == kQueueOk && queue.Commit()) {
       line::Remove(TakenName(record));
     }
@@ -150,18 +181,43 @@ bool SettleAnsweredCalls() {
   return queue.result() == kQueueOk;
 }
 
-bool RemoveStrayFiles() {
-  const QueueFile queue(QueuePath());
+bool RecoverStoredCalls(bool remove_strays) {
+  QueueFile queue(QueuePath());
   if (queue.result() != kQueueOk) return false;
   std::set<std::string> stems;
   for (const QueueRecord& record : queue.Records(kReceivedList)) {
-    line::Remove(TakenName(record));
+    if (remove_strays) line::Remove(TakenName(record));
     stems.insert(Stem(record.ticket));
   }
-  for (const std::string& name : StoredFiles("")) {
+  const std::vector<std::string> stored = StoredFiles("");
+  std::vector<QueueRecord> lost;
+  for (const std::string& name : stored) {
+    const std::optional<QueueRecord> record =
+        IsRecordFile(name) ? ReadRecordFile(name) : std::nullopt;
+    if (record && !stems.contains(Stem(record->ticket))) lost.push_back(*record);
+  }
+  std::ranges::stable_sort(lost, {},
+                           [](const QueueRecord& record) { return record.created.get(); });
+  for (const QueueRecord& record : lost) {
+    if (queue.Append(kReceivedList, record) != kQueueOk) return false;
+    if (remove_strays) line::Remove(TakenName(record));
+    stems.insert(Stem(record.ticket));
+  }
+  if (!lost.empty() && !queue.Commit()) return false;
+  if (!remove_strays) return true;
+  // What is left are the pages of calls that are still on the line, to be answered again.
+  for (const std::string& name : stored) {
     if (!stems.contains(name.substr(0, kStemLength))) DeleteStoredFile(name);
   }
   return true;
 }
+
+bool MendQueueFile() {
+  if (!SetAsideIfDamaged(QueuePath())) return false;
+  RecoverStoredCalls(false);
+  return true;
+}
+
+void ForgetStoredCall(const QueueRecord& record) { dos::Delete(RecordFile(record)); }
 
 }  // namespace gfax

@@ -50,7 +50,16 @@ class IncomingCall {
 // False when it must be tried again.
 bool SettleAnsweredCalls();
 
-// Clears away what receptions that were interrupted have left. No call may be in progress.
-bool RemoveStrayFiles();
+// Enters again each call that was taken off the line and that the queue file no longer holds. With
+// `remove_strays`, also clears away what receptions that were interrupted have left: then no call
+// may be in progress.
+bool RecoverStoredCalls(bool remove_strays);
+
+// The answer to a queue file that has been damaged while the driver runs: it is set aside, and the
+// calls that it held are entered in a new one. Calls in progress go on. False when it was sound.
+bool MendQueueFile();
+
+// The server has taken the call in: the driver owes it no more. Before the record is removed.
+void ForgetStoredCall(const QueueRecord& record);
 
 }  // namespace gfax

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfax/incoming_call.h"
 #include "platform/gfax/queue_file.h"
 #include "platform/pc/file.h"
 #include "platform/pc/host.h"
@@ -133,7 +134,8 @@ NextStep OutgoingCall::End(uint16_t result) {
 
 // The channel stays busy until the queue file has the outcome; else the send would be repeated.
 NextStep OutgoingCall::Report() {
-  return QueueFile(QueuePath()).Append(kSentList, record_) == kQueueOk ? kCallOver : kRetryPause;
+  if (QueueFile(QueuePath()).Append(kSentList, record_) == kQueueOk) return kCallOver;
+  return MendQueueFile() ? kAtOnce : kRetryPause;
 }
 
 }  // namespace gfax

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kLockFree = "$ON";
 constexpr std::string_view kLockTaken = "$OF";
 constexpr std::string_view kSharedMode = "$MP";  // then DOS file sharing is the lock
+constexpr std::string_view kSetAside = "$DM";    // a damaged queue file
 
 // Nobody who is alive holds the lock for this long.
 constexpr pc::Duration kLongestHold = std::chrono::seconds(30);
@@ -107,6 +108,13 @@ void ClearLock(std::string_view queue_path) {
   } else if (!dos::Exists(free)) {
     dos::File(dos::Create(free)).Close();
   }
+}
+
+bool SetAsideIfDamaged(std::string_view queue_path) {
+  const QueueResult result = QueueFile(queue_path).result();
+  if (result != kBadHeader && result != kNothingRead) return false;
+  const std::string path(queue_path);
+  return dos::Replace(path, LockName(path, kSetAside));
 }
 
 QueueFile::QueueFile(std::string_view path) {

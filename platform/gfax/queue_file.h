@@ -54,6 +54,10 @@ uint32_t NewTicket();
 // Frees the lock, whoever holds it, and makes it when there is none.
 void ClearLock(std::string_view queue_path);
 
+// A queue file that cannot be read as one is renamed to "$DM" beside it, where it is kept for
+// whoever wants to look, so that the next open makes a new one. Returns whether it was.
+bool SetAsideIfDamaged(std::string_view queue_path);
+
 // The file is open and locked for as long as this lives; a missing one is created. Once result()
 // is an error, the lists read as empty and every change fails with that error.
 class QueueFile {

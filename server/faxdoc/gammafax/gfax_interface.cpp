@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/gfax/incoming_call.h"
 #include "server/core/clock.h"
 #include "server/core/config/error_map.h"
 #include "server/core/config/server_config.h"
@@ -116,9 +117,41 @@ void ShowProgress(const Channel& channel, const GFaxStatusMem& memory, ControlFi
   header.pages_sent = header.files_sent.get();
 }
 
+// What is wrong with a queue file that cannot be worked with, or null.
+const char* QueueTrouble(gfax::QueueResult result) {
+  switch (result) {
+    case gfax::kBadHeader:
+      return "is damaged: its header is not a queue file's";
+    case gfax::kQueueNotCreated:
+      return "cannot be created";
+    case gfax::kQueueNotOpened:
+      return "cannot be opened";
+    case gfax::kQueueNotWritten:
+      return "cannot be written";
+    case gfax::kNoHandles:
+      return "cannot be opened: no file handle is free";
+    default:
+      return nullptr;
+  }
+}
+
+// Each trouble with the queue file is logged once, while it lasts: the lists are read every second.
+void NoteQueueResult(gfax::QueueResult result) {
+  static gfax::QueueResult logged = gfax::kQueueOk;
+  const char* trouble = QueueTrouble(result);
+  if (!trouble) {
+    logged = gfax::kQueueOk;
+  } else if (std::exchange(logged, result) != result) {
+    Log("!GFax: queue file %s %s (%d)", GFaxQueuePath.c_str(), trouble, result);
+  }
+}
+
 void GFaxPurge(ListReader& reader) {
+  // The driver no longer owes the server this call, once its record has gone.
+  if (reader.hand == Hand::kCallAccepted) gfax::ForgetStoredCall(reader.record);
   const gfax::QueueResult result = GFaxQueueRemove(GFaxQueuePath, reader.record);
-  if (result != gfax::kQueueOk) Log("!GFAX/Purge: stat=%d", result);
+  NoteQueueResult(result);
+  if (result != gfax::kQueueOk && !QueueTrouble(result)) Log("!GFAX/Purge: stat=%d", result);
   if (result != gfax::kQueueOk && result != gfax::kRecordMoved) return;
   if (reader.hand == Hand::kCallAccepted) DeleteCallFiles(reader.record);
   reader.hand = Hand::kEmpty;
@@ -134,7 +167,9 @@ bool ReadHead(ListReader& reader) {
   // The wait is never longer than key pol, even when the clock is put back.
   const uint32_t now = ServerTime();
   if (now < reader.next_poll && reader.next_poll - now <= Config.pol) return false;
-  if (GFaxQueueRead(GFaxQueuePath, reader.record, reader.list) != gfax::kQueueOk) {
+  const gfax::QueueResult result = GFaxQueueRead(GFaxQueuePath, reader.record, reader.list);
+  NoteQueueResult(result);
+  if (result != gfax::kQueueOk) {
     reader.next_poll = now + Config.pol;
     return false;
   }

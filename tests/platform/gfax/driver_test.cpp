@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <random>
+
 #include "platform/gfax/queue_file.h"
 #include "platform/imaging/tiff.h"
 #include "platform/pc/faults.h"
@@ -326,6 +329,57 @@ TEST_F(Driver, CallsWaitOnTheLineInOrderWhileTheQueueFileIsLocked) {
   EXPECT_EQ(order, "abc");
 }
 
+TEST(DriverQueue, KeepsEveryCallThatItTookWhateverBecomesOfItsQueueFile) {
+  const std::string garbage = [] {
+    std::mt19937 random(1);
+    std::string bytes(5000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+  }();
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;  // nothing: deleted
+  } cases[] = {
+      {"deleted", nullptr},
+      {"emptied", [](const std::string&) { return std::string(); }},
+      {"cut", [](const std::string& file) { return file.substr(0, 78 + 516 + 100); }},
+      {"replaced", [](const std::string& file) { return file.substr(0, 78); }},
+      {"garbled", [&](const std::string&) { return garbage; }},
+      {"all FFh", [](const std::string& file) { return std::string(file.size(), '\xFF'); }},
+      {"grown by 20 MB", [](const std::string& file) { return file + std::string(20 << 20, 'x'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench bench;
+    ASSERT_EQ(InChildProcess([&] {
+                for (const char* name : {"a", "b", "c"})
+                  PlaceCall(bench.Line("101"), name, std::string("csid=") + name, {name});
+                bench.Ask(1, kSetAnswerMode, kAnswer);
+                gfax::Run(5s);
+                ASSERT_EQ(bench.Records(kReceivedList).size(), 3u);
+              }),
+              0);
+    EXPECT_THAT(NamesIn(bench.Line("101")), IsEmpty());
+    if (c.damage) {
+      bench.pc.Write(kQueue, c.damage(bench.pc.Read(kQueue)));
+    } else {
+      fs::remove(bench.pc.Host(kQueue));
+    }
+
+    ASSERT_EQ(
+        InChildProcess([&] {
+          ASSERT_TRUE(Installed(kMultiplexId));
+          gfax::Run(2s);
+          std::vector<std::string> calls;  // the csid and the page, of each
+          for (const QueueRecord& call : bench.Records(kReceivedList)) {
+            calls.push_back(call.remote_csid.str() + bench.pc.Read(call.received.path.view()));
+          }
+          EXPECT_THAT(calls, testing::UnorderedElementsAre("aa", "bb", "cc"));
+        }),
+        0);
+  }
+}
+
 // The parameter is the fault; kNone stops the process dead instead.
 class InterruptedDriver : public testing::TestWithParam<pc::Fault> {
  protected:
@@ -375,7 +429,8 @@ TEST_P(InterruptedDriver, TakesACallExactlyOnce) {
     const std::vector<QueueRecord> calls = bench.Records(kReceivedList);
     ASSERT_EQ(calls.size(), 1u);
     const fs::path first = bench.pc.Host(calls[0].received.path.view());
-    const std::vector<std::string> stored = NamesIn(first.parent_path());
+    std::vector<std::string> stored = NamesIn(first.parent_path());
+    std::erase_if(stored, [](const std::string& name) { return name.ends_with(".REC"); });
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(ReadHostFile(first) + ReadHostFile(first.parent_path() / stored[1]), "onetwo");
     EXPECT_THAT(bench.Records(kAnsweredList), IsEmpty());

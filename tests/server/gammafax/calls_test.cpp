@@ -258,6 +258,28 @@ TEST_F(Calling, AnOutcomeRecordedBeforeAKillEndsItsEventAfterTheRestart) {
   }
 }
 
+TEST_F(Calling, AQueueFileDamagedDuringASendIsNamedOnceAndTheOutcomeStillCounts) {
+  Start(kOneBoard);
+  // Long enough for the server to look at the lists many times while the file is damaged.
+  const EventId e = Login("ANN").Submit(Text("555", std::string(30, '\f') + "end"));
+  RunUntilOnBoard(e);
+  {
+    const dos::File queue(dos::Open(kQueue, dos::kReadWrite));
+    ASSERT_TRUE(dos::WriteAt(queue.handle(), 0, AsBytes(std::string(78, 'X'))));
+  }
+  EXPECT_EQ(RunUntilEnded(e), kStatusCompleted);
+  EXPECT_EQ(Calls("555").size(), 1u);
+  const std::string log = LogText();
+  size_t named = 0;
+  for (size_t at = log.find("GFAX.$QU is damaged"); at != log.npos;
+       at = log.find("GFAX.$QU is damaged", at + 1)) {
+    ++named;
+  }
+  EXPECT_EQ(named, 1u) << log;
+  EXPECT_FALSE(Logged("Purge: stat=1006"));
+  EXPECT_TRUE(pc.Has("C:\\GFAX\\GFAX.$DM"));
+}
+
 TEST_F(Calling, AnOutcomeFromBeforeARestartIsNotTakenForALaterOne) {
   Script("voice\n");
   GFaxQueueRecord stale;
