@@ -27,10 +27,23 @@ FileMgr::FileMgr(std::string_view path, ErrorHook report)
     if (!Write(0, BytesOf(header_))) return;
     ring_.push_back({kFirstBlock, {}});
     SaveBlock(0);
-  } else if (Read(0, BytesOf(header_)) && header_.block_size == kBlockSize &&
-             header_.end >= kFirstChunk && header_.end - length <= kLargestExtent) {
-    LoadRing();
+  } else if (Read(0, BytesOf(header_))) {
+    if (header_.block_size == kBlockSize && header_.end >= kFirstChunk &&
+        header_.end - length <= kLargestExtent) {
+      LoadRing();
+    }
+    if (ring_.empty() && length >= kFirstChunk) RebuildFreeList(length);
   }
+}
+
+// The free list only saves space. One that cannot be read is begun again, empty: the space that it
+// held is lost, and the start record and every chunk that the user knows of are kept.
+void FileMgr::RebuildFreeList(int32_t length) {
+  if (header_.end < kFirstChunk || header_.end - length > kLargestExtent) header_.end = length;
+  header_.block_size = kBlockSize;
+  if (!Write(0, BytesOf(header_))) return;
+  ring_.push_back({kFirstBlock, {}});
+  SaveBlock(0);
 }
 
 // A ring that is damaged is cut short there: that loses free space, and nothing else.

@@ -60,6 +60,7 @@ class FileMgr {
   };
 
   void LoadRing();
+  void RebuildFreeList(int32_t length);
   void SaveBlock(size_t index);
   void RemoveBlock(size_t index);
 

@@ -214,11 +214,13 @@ TEST_F(Files, TheHeapFileHasItsLayoutAndReusesItsSpace) {
   heap.reset();
   const std::string whole = pc.Read("HEAP");
   const int32_t past_the_file = whole.size() + 24;
-  for (auto [data_end, usable] : {std::pair{past_the_file, true}, {0x3FFFFFF0, false}}) {
+  // One far past it is damaged, and the data end at the file's end.
+  for (auto [data_end, next] : {std::pair{past_the_file, past_the_file + 2},
+                                {0x3FFFFFF0, static_cast<int32_t>(whole.size()) + 2}}) {
     pc.Write("HEAP", std::string(whole).replace(4, 4, AsText(BytesOf(le32(data_end)))));
     heap.emplace("HEAP", [](FileMgr::IoError) {});
-    EXPECT_EQ(heap->valid(), usable) << data_end;
-    EXPECT_EQ(heap->Allocate(22), usable ? data_end + 2 : -1) << data_end;
+    EXPECT_TRUE(heap->valid()) << data_end;
+    EXPECT_EQ(heap->Allocate(22), next) << data_end;
     EXPECT_LT(pc.Read("HEAP").size(), 4096u) << data_end;
   }
 }
@@ -254,6 +256,32 @@ TEST_F(Files, TheTransitFileIsCurrentAndMayBeDamaged) {
     ASSERT_TRUE(SubmitFtr(e, 3, 1, "C.TXT"));
     GiveUp(e, 3, false);
     ASSERT_EQ(pc.Read(AttachNameOf(kServerMailbox, e, 3)), "three");
+  }
+}
+
+TEST_F(Files, ADamagedFreeListKeepsTheFilesInTransit) {
+  Start();
+  const EventId e = EventWith("");
+  const struct {
+    const char* what;
+    size_t offset;
+    std::string bytes;
+  } cases[] = {{"the first block's magic", 10, "\x35\x13"},
+               {"the block size", 8, "\x45\0"},
+               {"the data end", 4, "\xF0\xFF\xFF\x3F"}};
+  for (const auto& c : cases) {
+    pc.Write(AttachName(e, 1), "one");
+    pc.Write(AttachName(e, 2), "two");
+    ASSERT_TRUE(SubmitFtr(e, 1, 2, "A.TXT") && SubmitFtr(e, 2, 2, "B.TXT")) << c.what;
+    pc.Write("TALVEX.TRF", pc.Read("TALVEX.TRF").replace(c.offset, c.bytes.size(), c.bytes));
+    InitTransit();
+    EXPECT_EQ(TransitName(e, 2), "C:\\TALVEX\\BOARD02\\B.TXT") << c.what;
+    GiveUp(e, 2, false);
+    EXPECT_EQ(
+        pc.Read(AttachNameOf(kServerMailbox, e, 1)) + pc.Read(AttachNameOf(kServerMailbox, e, 2)),
+        "onetwo")
+        << c.what;
+    EXPECT_THAT(dos::FindFiles(BoardDir(2) + "\\*.*"), testing::IsEmpty()) << c.what;
   }
 }
 
