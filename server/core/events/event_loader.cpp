@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "base/format.h"
+#include "base/text.h"
 #include "platform/pc/file.h"
 #include "server/core/config/server_config.h"
 #include "server/core/events/chains.h"
@@ -92,6 +98,55 @@ EventId HeirOf(EventId number) {
   return EventExists(number) ? ChainMaster(number) : successors[number];
 }
 
+// A send writes each attachment's place on the board into its FTR, and its extract puts the old one
+// back: so before the extracts are undone, the FTRs tell whose a file on a board is, whatever has
+// become of the transit file.
+std::map<std::string, std::pair<EventId, int>> BoardFileOwners() {
+  std::map<std::string, std::pair<EventId, int>> owners;
+  for (EventId e = 1; e <= HighestEvent; ++e) {
+    const auto header = EventExists(e) ? ReadHeader(e) : std::nullopt;
+    for (int n = 1; header && n <= std::min<int>(header->ftr_count, kMaxAttachments); ++n) {
+      const auto ftr = ReadFtr(e, *header, n);
+      if (!ftr) break;
+      owners.try_emplace(ToUpper(ftr->path.view()), e, n);
+    }
+  }
+  return owners;
+}
+
+// The list of documents and the number that a send writes there are made anew for each.
+bool IsWorkingFile(std::string_view name, int board) {
+  return name == Format("DOCLIST.B%02d", board) || name == Format("PHONE.B%02d", board);
+}
+
+// Nothing stays on a board unseen: a file goes back to its event, or into the recycle directory.
+void GatherBoardFiles() {
+  std::optional<std::map<std::string, std::pair<EventId, int>>> owners;
+  for (int board = 1; board <= kMaxBoards; ++board) {
+    for (const std::string& name : dos::FindFiles(BoardDir(board) + "\\*.*")) {
+      const std::string path = dos::JoinPath(BoardDir(board), name);
+      if (!owners) owners = BoardFileOwners();
+      const auto owner = owners->find(ToUpper(path));
+      const EventId heir = owner != owners->end() ? HeirOf(owner->second.first) : 0;
+      const int n = heir ? owner->second.second : 0;
+      if (heir && !dos::IsFile(AttachNameOf(EvOwner[heir], heir, n))) {
+        // One that cannot be moved now stays, to be found at the next start.
+        if (RenameFile(path, AttachNameOf(EvOwner[heir], heir, n))) {
+          Log("%s is attachment %d of event #%u again", path.c_str(), n, heir);
+        }
+        continue;
+      }
+      if (heir) {
+        Log("!%s: event #%u has its attachment %d already; moved into DELETED", path.c_str(), heir,
+            n);
+      } else if (!IsWorkingFile(name, board)) {
+        Log("!%s belongs to no event: moved into DELETED", path.c_str());
+      }
+      UnlinkFile(path);
+    }
+  }
+}
+
 // Brings each chain's files together under its master's name, and removes those of no event:
 // uploads that were never committed, and what a stop left of a reception or a deletion.
 void GatherFiles() {
@@ -109,6 +164,7 @@ void GatherFiles() {
     }
   }
   RecallTransitFiles(HeirOf);
+  GatherBoardFiles();
 }
 
 // ---- The queues

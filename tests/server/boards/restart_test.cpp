@@ -97,4 +97,23 @@ TEST_F(Restart, FindsTheSendsThatFailedAmongTheFailedOnesBeforeAndAfter) {
   EXPECT_THAT(Login("ANN").List(kLogQueue, 5), ElementsAre(2));
 }
 
+TEST_F(Restart, GivesEveryFileOnABoardBackToItsEventOrRecyclesIt) {
+  ASSERT_EQ(InChildProcess([&] {
+              Start();
+              Answer("5551", "hang\n");
+              const EventId e = Queued(Login("ANN").Submit(FaxTo("555-1")));
+              ASSERT_TRUE(RunUntil([&] { return OnBoard(e); }));
+              RunFor(2s);  // the call has begun, and will never end
+            }),
+            0);
+  // Whatever the transit file said is gone with it.
+  pc.Write("TALVEX.TRF", "");
+  pc.Write("BOARD02\\STRAY.TXT", "stray");
+  Start();
+  EXPECT_EQ(RunUntilEnded(1), 0);
+  EXPECT_EQ(CallPages(Calls("5551").at(0)), Document());
+  for (int board : {1, 2}) EXPECT_THAT(FilesIn(BoardDir(board)), IsEmpty()) << board;
+  EXPECT_THAT(LogText(), HasSubstr("!C:\\TALVEX\\BOARD02\\STRAY.TXT belongs to no event"));
+}
+
 }  // namespace
