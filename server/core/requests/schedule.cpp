@@ -112,6 +112,12 @@ Reply Reschedule(SessionRec& session, RequestPacket& packet) {
   if (e == kServerClock) return kDenied;
   if (const Result refusal = CheckChangeable(session, e)) return refusal;
   if (OnBoard(e)) return kEventOnBoard;
+  // Nought for both is "as soon as may be"; any other day and time must exist.
+  const uint16_t date = packet.dx, time = packet.cx;
+  if (QueueKey(date, time) != 0 &&
+      !(DateExists(UnpackDate(date)) && TimeExists(UnpackTime(time)))) {
+    return kBadFunction;
+  }
   return InTaskQueue(e) ? MoveTask(session, e, packet.dx, packet.cx)
                         : SendAgain(session, e, packet.dx, packet.cx);
 }

@@ -177,7 +177,12 @@ TEST_F(Scheduling, ADateOrTimeThatDoesNotExistIsRefusedAndChangesNothing) {
                         {Cas::kSetTime, Word(25, 61), Word(62, 0), 0xFDFF},
                         {Cas::kSetTime, Word(24, 0), Word(0, 0), 0xFDFF},
                         {Cas::kSetTime, Word(9, 60), Word(0, 0), 0xFDFF},
-                        {Cas::kSetTime, Word(9, 30), Word(60, 0), 0xFDFF}}) {
+                        {Cas::kSetTime, Word(9, 30), Word(60, 0), 0xFDFF},
+                        {Cas::kReschedule, PackTime({10, 3, 0}), PackDate({2003, 13, 1}), 0xFDFF},
+                        {Cas::kReschedule, PackTime({10, 3, 0}), PackDate({2003, 2, 30}), 0xFDFF},
+                        {Cas::kReschedule, PackTime({10, 3, 0}), 0, 0xFDFF},
+                        {Cas::kReschedule, PackTime({25, 61, 62}), PackDate({2003, 6, 2}), 0xFDFF},
+                        {Cas::kReschedule, PackTime({24, 0, 0}), PackDate({2003, 6, 2}), 0xFDFF}}) {
     EXPECT_EQ(ann.Call(c.function, {e, c.cx, c.dx}).ax, c.ax) << c.cx << " " << c.dx;
   }
   EXPECT_EQ(ann.Call(Cas::kGetDate, {e}).dx, date.dx);
