@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <cctype>
+
 std::string ToUpper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = ToUpper(c);
@@ -53,4 +55,11 @@ int32_t ParseDecimal(std::string_view text) {
   uint32_t value = 0;
   for (size_t i = 0; i < text.size() && IsDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
   return static_cast<int32_t>(negative ? 0 - value : value);
+}
+
+std::string WithoutControls(std::string_view text) {
+  std::string plain(text);
+  std::ranges::replace_if(
+      plain, [](unsigned char c) { return std::iscntrl(c); }, ' ');
+  return plain;
 }

@@ -46,6 +46,10 @@ std::string_view TrimRight(std::string_view text, std::string_view drop = kWhite
 std::string_view Trim(std::string_view text, std::string_view drop = kWhiteSpace);
 inline bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 
+// The text with each control character written as a blank: a name or a text that comes from
+// outside may then reach a log, a screen or a line-by-line file without ending a line of its own.
+std::string WithoutControls(std::string_view text);
+
 // What separates the items of a list in a setting.
 inline constexpr std::string_view kListSeparators = " ,\t";
 

@@ -3,10 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "base/text.h"
 #include "platform/net/socket.h"
 #include "platform/pc/faults.h"
 #include "platform/pc/host.h"
@@ -16,14 +15,6 @@ namespace {
 
 uint8_t broadcast_mode = 0;
 
-// A caller's CSID or a user's name could otherwise forge a notice of its own.
-std::string WithoutControls(std::string_view text) {
-  std::string plain(text);
-  std::ranges::replace_if(
-      plain, [](unsigned char c) { return std::iscntrl(c); }, ' ');
-  return plain;
-}
-
 }  // namespace
 
 bool NetBroadcastSend(std::string_view user, std::string_view text) {
@@ -31,6 +22,7 @@ bool NetBroadcastSend(std::string_view user, std::string_view text) {
   if (pc::FaultAt(pc::FileOp::kWrite, path) != pc::Fault::kNone) return false;
   const net::Descriptor file(open(
       path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  // A caller's CSID or a user's name could otherwise forge a notice of its own.
   const std::string line = WithoutControls(user) + '\t' + WithoutControls(text) + '\n';
   return file && write(file.get(), line.data(), line.size()) == std::ssize(line);
 }

@@ -1,13 +1,13 @@
 #include "server/core/log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "platform/pc/file.h"
 #include "platform/pc/video.h"
 #include "server/core/clock.h"
@@ -40,13 +40,6 @@ bool IsNotable(std::string_view text) { return text.starts_with('!') || text.sta
 
 bool BelongsInFile(std::string_view text) {
   return Config.log >= kLogEverything || (Config.log != 0 && IsNotable(text));
-}
-
-std::string WithoutControls(std::string_view text) {
-  std::string plain(text);
-  std::ranges::replace_if(
-      plain, [](unsigned char c) { return std::iscntrl(c); }, ' ');
-  return plain;
 }
 
 void LogStamped(std::string_view text) {

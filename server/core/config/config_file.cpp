@@ -1,7 +1,6 @@
 #include "server/core/config/config_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <functional>
 #include <limits>
@@ -397,12 +396,10 @@ std::vector<std::string> complaints;
 [[gnu::format(printf, 1, 2)]] void Complain(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::string text = FormatList(format, arguments);
+  const std::string text = FormatList(format, arguments);
   va_end(arguments);
   // The line may quote the file's bytes, and a control character would steer the screen.
-  std::ranges::replace_if(
-      text, [](unsigned char c) { return std::iscntrl(c); }, ' ');
-  complaints.push_back(std::move(text));
+  complaints.push_back(WithoutControls(text));
   Print("%s\n", complaints.back().c_str());
 }
 
